@@ -1,0 +1,27 @@
+# kestrane_add_gtest(NAME name SOURCES ... LIBS ... [LABELS ...] [SERIAL] [TIMEOUT s])
+# Builds a GoogleTest executable whose main() makes a QApplication (offscreen), and registers
+# every test case with ctest.
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+function(kestrane_add_gtest)
+  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE kestrane_test_main ${T_LIBS} GTest::gtest GTest::gmock)
+  kestrane_warnings(${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;${T_ENV}"
+            TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,2 @@
+// placeholder; replaced as the folder fills
+namespace kestrane { void platform_placeholder() {} }

@@ -1,0 +1,17 @@
+#pragma once
+// Host name resolution. Implementations are thread-safe: the search run calls them from
+// worker threads. They never raise; failure is the empty text.
+#include <QString>
+
+namespace kestrane {
+
+class Resolver {
+public:
+    virtual ~Resolver() = default;
+    // The first IPv4 address of the name, as dotted text, or the empty text.
+    virtual QString GetIPFromHostName(const QString &hostName) = 0;
+    // The official host name of a dotted IPv4 address (dots included), or the empty text.
+    virtual QString GetHostNameFromIP(const QString &ipAddress) = 0;
+};
+
+} // namespace kestrane

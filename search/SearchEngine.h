@@ -1,0 +1,43 @@
+#pragma once
+// A whole search run (the frame of the Search button, quick and full mode), the Cancel flag,
+// and the deadlines of the platform calls it makes on worker threads.
+#include "SearchWindow.h"
+
+#include <QString>
+#include <memory>
+
+namespace kestrane {
+
+class SearchList;
+class Resolver;
+class NetworkBrowser;
+
+struct SearchDeadlines {
+    int lookupMs = 10000;   // one name resolution
+    int browseMs = 15000;   // one browse open or read
+};
+
+struct SearchRequest {
+    bool fullMode = false;          // cbResolveIpAddr
+    QString domainFilterText;       // edFilterDomain
+};
+
+class SearchEngine {
+public:
+    SearchEngine(SearchList &list, SearchWindow &window, Resolver &resolver, NetworkBrowser &browser,
+                 SearchDeadlines deadlines = {});
+    ~SearchEngine();
+
+    // bbSearchClick: the whole run. An error from inside is raised again after the clean-up.
+    void Search(const SearchRequest &request);
+    // bbCancelClick.
+    void Cancel();
+    bool SearchCancelled() const;
+    bool IsRunning() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kestrane

@@ -1,0 +1,47 @@
+#pragma once
+// What a search run needs from the window. The main window implements it with Qt widgets;
+// tests use an in-memory implementation. Every call comes on the window's thread.
+#include <QString>
+
+namespace kestrane {
+
+using RowHandle = void *;   // a row of the results tree; nullptr is never a row
+
+class SearchWindow {
+public:
+    virtual ~SearchWindow() = default;
+
+    // Results tree.
+    virtual void ClearRows() = 0;
+    virtual RowHandle AddRootRow(const QString &text) = 0;                    // after the last root
+    virtual RowHandle AddChildRow(RowHandle parent, const QString &text) = 0; // after the last child
+    virtual int RootCount() const = 0;
+    virtual RowHandle Root(int index) const = 0;
+    virtual int ChildCount(RowHandle row) const = 0;
+    virtual RowHandle Child(RowHandle row, int index) const = 0;
+    virtual QString RowText(RowHandle row) const = 0;
+    virtual void SetRowText(RowHandle row, const QString &text) = 0;
+    virtual void FocusAndExpandTree() = 0;
+
+    // Status bar panels, counted from 0.
+    virtual void SetStatusPanel(int index, const QString &text) = 0;
+    // Repaint the search list at once (its colours show the not-found marks).
+    virtual void RepaintSearchList() = 0;
+
+    // Process every waiting window event and return.
+    virtual void Yield() = 0;
+    // Process window events, waiting up to `maxMs` for one to arrive; returns early when
+    // woken by WakeUp() from another thread. Used while a platform call runs on a worker.
+    virtual void WaitForEvents(int maxMs) = 0;
+    // Thread-safe: wakes a WaitForEvents in progress.
+    virtual void WakeUp() = 0;
+
+    virtual void SetWaitCursor(bool on) = 0;
+    virtual void SetSearchGroupEnabled(bool enabled) = 0;   // gbSearch
+    virtual void SetSearchButtonEnabled(bool enabled) = 0;  // bbSearch
+    virtual void SetCancelButtonEnabled(bool enabled) = 0;  // bbCancel
+    // The final sort: TreeListHeaderClick with no sender and column 0.
+    virtual void RequestFinalSort() = 0;
+};
+
+} // namespace kestrane

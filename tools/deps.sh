@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a task needs, only those that are missing (naming an installed
+# package would upgrade it). As root it runs apt-get; otherwise it prints the line to run.
+# Usage: tools/deps.sh build|test|testnet
+set -euo pipefail
+
+build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libsmbclient-dev xvfb xauth fonts-dejavu-core)
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+# Test network: real Samba and wsdd servers inside network namespaces.
+net_pkgs=(iproute2 samba smbclient dnsmasq-base wsdd)
+
+want=("${build_pkgs[@]}")
+case "${1:-build}" in
+  build) ;;
+  test) want+=("${test_pkgs[@]}") ;;
+  testnet) want+=("${test_pkgs[@]}" "${net_pkgs[@]}") ;;
+  *) echo "usage: $0 build|test|testnet" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages. Please run:" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+
+# Never let a package start a daemon in this namespace (Samba, wsdd): services stay off.
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
+  chmod 755 /usr/sbin/policy-rc.d
+fi
+for p in "${missing[@]}"; do
+  if [ "$p" = wsdd ]; then
+    systemctl mask wsdd.service >/dev/null 2>&1 || ln -sf /dev/null /etc/systemd/system/wsdd.service
+  fi
+done
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+plain=()
+for p in "${missing[@]}"; do [ "$p" = wsdd ] || plain+=("$p"); done
+[ ${#plain[@]} -eq 0 ] || apt-get install -y -qq "${plain[@]}" >/dev/null
+# wsdd's recommends are not needed.
+if printf '%s\n' "${missing[@]}" | grep -qx wsdd; then
+  apt-get install -y -qq --no-install-recommends wsdd >/dev/null
+fi

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a normal build, then an AddressSanitizer + UBSan build, then the
+# fuzzers. The tests that need network namespaces (labels netns, samba, wsdd) run only as root.
+# Environment: KESTRANE_FUZZ_SECONDS (default 60 per fuzzer; 0 skips fuzzing),
+#              KESTRANE_SKIP_ASAN=1 skips the sanitizer pass.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "$(id -u)" -eq 0 ]; then
+  tools/deps.sh testnet
+  exclude=()
+else
+  tools/deps.sh test
+  echo "note: not root: the tests labelled netns, samba and wsdd are skipped" >&2
+  exclude=(-LE 'netns|samba|wsdd')
+fi
+
+jobs=$(nproc)
+status=0
+
+echo "== normal build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+ctest --test-dir build --output-on-failure -j"$jobs" ${exclude[@]+"${exclude[@]}"} || status=1
+
+if [ "${KESTRANE_SKIP_ASAN:-0}" != 1 ]; then
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF >/dev/null
+  cmake --build build-asan
+  # The real-network tests ran above; here the rest runs again under the sanitizers.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'netns|samba|wsdd' || status=1
+fi
+
+seconds=${KESTRANE_FUZZ_SECONDS:-60}
+if [ "$seconds" != 0 ]; then
+  echo "== fuzzing, ${seconds} s each"
+  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_FUZZ=ON \
+    -DKESTRANE_BENCH=OFF >/dev/null
+  cmake --build build-fuzz --target kestrane_fuzzers
+  for f in build-fuzz/fuzz/*/fuzz_*; do
+    [ -x "$f" ] || continue
+    echo "-- $(basename "$f")"
+    mkdir -p build-fuzz/corpus/"$(basename "$f")"
+    "$f" -max_total_time="$seconds" -max_len=1200000 -print_final_stats=1 \
+      build-fuzz/corpus/"$(basename "$f")" 2>&1 | tail -n 3 || status=1
+  done
+fi
+
+exit $status
