@@ -24,8 +24,10 @@ struct SearchRequest {
 
 class SearchEngine {
 public:
-    SearchEngine(SearchList &list, SearchWindow &window, Resolver &resolver, NetworkBrowser &browser,
-                 SearchDeadlines deadlines = {});
+    // The resolver and the browser are shared: a platform call that outlived its deadline
+    // keeps them alive on its worker thread until it returns.
+    SearchEngine(SearchList &list, SearchWindow &window, std::shared_ptr<Resolver> resolver,
+                 std::shared_ptr<NetworkBrowser> browser, SearchDeadlines deadlines = {});
     ~SearchEngine();
 
     // bbSearchClick: the whole run. An error from inside is raised again after the clean-up.
