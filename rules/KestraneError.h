@@ -24,7 +24,10 @@ private:
 class AssertionError : public GeneralError {
 public:
     AssertionError(const QString &checkMessage, const QString &unit, int line)
-        : GeneralError(QStringLiteral("%1 (%2, line %3)").arg(checkMessage, unit).arg(line)) {}
+        // One arg() call: the check message may hold user text with "%1" and the like, which a
+        // second, chained arg() would substitute into.
+        : GeneralError(QStringLiteral("%1 (%2, line %3)")
+                           .arg(checkMessage, unit, QString::number(line))) {}
 };
 
 } // namespace kestrane
