@@ -1,6 +1,13 @@
 #pragma once
 // WS-Discovery: finds hosts that answer a multicast Probe and reads their computer name and
 // workgroup or domain over HTTP.
+//
+// The provider "Web Services Discovery" lists each workgroup or domain that answering computers
+// belong to (level 1, sorted, names compared without regard to case), and under each the
+// computers as two backslashes and the name (level 2, sorted, empty comments: the hosts publish
+// no description). Computers that joined neither a workgroup nor a domain are listed under
+// "(not joined)", a name no real workgroup can have. One discovery round runs in ListDomains;
+// the ListComputers calls of the same walk read its result; BeginWalk drops it.
 #include "platform/NetworkProvider.h"
 
 #include <memory>
@@ -13,6 +20,9 @@ struct WsdOptions {
     int getTimeoutMs = 2000;  // one metadata fetch
     int parallelGets = 8;
 };
+
+inline constexpr char WsdProviderName[] = "Web Services Discovery";
+inline constexpr char WsdNotJoinedName[] = "(not joined)";
 
 std::shared_ptr<NetworkProvider> MakeWsdProvider(WsdOptions options = {});
 

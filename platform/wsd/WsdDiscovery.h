@@ -1,0 +1,40 @@
+#pragma once
+// One discovery round: Probe on every usable IPv4 interface, Resolve the matches that came
+// without a metadata address, fetch each computer's metadata, and hand back the computers
+// with their checked names and memberships.
+//
+// The round is self-contained: it makes its sockets and runs its own event loop on the
+// calling thread (any thread; a QCoreApplication must exist), so it can run on a plain worker
+// thread while the window's thread goes on. It returns within the overall deadline, and soon
+// after `cancel` turns true.
+#include "WsdProvider.h"
+#include "WsdSoap.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <atomic>
+#include <vector>
+
+namespace kestrane::wsd {
+
+inline constexpr int MaxEndpointsPerRound = 512;
+
+struct Host {
+    QString endpoint;
+    QHostAddress address;   // where its metadata came from
+    ComputerInfo info;
+};
+
+struct RoundResult {
+    bool ok = false;          // false: cancelled, or no socket could be opened
+    bool cancelled = false;
+    int interfaces = 0;       // interfaces probed
+    std::vector<Host> hosts;  // one per endpoint, in the order their metadata arrived
+};
+
+// Up, running, multicast-capable, not loopback, with an IPv4 address.
+std::vector<QNetworkInterface> UsableInterfaces();
+
+RoundResult RunDiscoveryRound(const WsdOptions &options, const std::atomic<bool> *cancel);
+
+} // namespace kestrane::wsd

@@ -1,0 +1,110 @@
+#include "WsdProvider.h"
+
+#include "WsdDiscovery.h"
+#include "WsdGroups.h"
+
+#include <mutex>
+#include <optional>
+
+namespace kestrane {
+namespace {
+
+using wsd::Group;
+
+class WsdProvider final : public NetworkProvider {
+public:
+    explicit WsdProvider(WsdOptions options) : options_(options) {}
+
+    QString Name() const override { return QString::fromLatin1(WsdProviderName); }
+
+    void BeginWalk() override
+    {
+        std::lock_guard lock(mutex_);
+        ++walk_;
+        groups_.reset();
+    }
+
+    ProviderListing ListDomains(const std::atomic<bool> *cancel) override
+    {
+        ProviderListing listing;
+        const auto groups = Discover(cancel);
+        if (!groups)
+            return listing;
+        listing.ok = true;
+        for (const Group &g : *groups) {
+            NetResource record;
+            record.remoteName = g.name;
+            record.provider = Name();
+            record.level = 1;
+            record.opaque = g.name.toUtf8();
+            listing.records.push_back(std::move(record));
+        }
+        return listing;
+    }
+
+    ProviderListing ListComputers(const NetResource &domain, const std::atomic<bool> *cancel) override
+    {
+        ProviderListing listing;
+        std::optional<std::vector<Group>> groups;
+        {
+            std::lock_guard lock(mutex_);
+            groups = groups_;
+        }
+        if (!groups)
+            groups = Discover(cancel);   // not listed in this walk yet
+        if (!groups)
+            return listing;
+        const QString name = domain.opaque.isEmpty() ? domain.remoteName : QString::fromUtf8(domain.opaque);
+        for (const Group &g : *groups) {
+            if (g.name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            listing.ok = true;
+            for (const QString &computer : g.computers) {
+                NetResource record;
+                record.remoteName = QStringLiteral("\\\\") + computer;
+                record.provider = Name();
+                record.level = 2;
+                listing.records.push_back(std::move(record));
+            }
+            break;
+        }
+        return listing;
+    }
+
+private:
+    // Runs a round and keeps its result for the rest of the walk it started in.
+    std::optional<std::vector<Group>> Discover(const std::atomic<bool> *cancel)
+    {
+        uint64_t walk;
+        {
+            std::lock_guard lock(mutex_);
+            walk = walk_;
+        }
+        const wsd::RoundResult round = wsd::RunDiscoveryRound(options_, cancel);
+        if (!round.ok)
+            return std::nullopt;
+        std::vector<wsd::ComputerInfo> computers;
+        computers.reserve(round.hosts.size());
+        for (const wsd::Host &host : round.hosts)
+            computers.push_back(host.info);
+        auto groups = wsd::GroupComputers(computers);
+        std::lock_guard lock(mutex_);
+        if (walk_ == walk)   // a round that outlived its walk must not fill the next one
+            groups_ = groups;
+        return groups;
+    }
+
+    const WsdOptions options_;
+    std::mutex mutex_;
+    uint64_t walk_ = 0;
+    std::optional<std::vector<Group>> groups_;
+};
+
+} // namespace
+
+std::shared_ptr<NetworkProvider> MakeWsdProvider(WsdOptions options)
+{
+    return std::make_shared<WsdProvider>(options);
+}
+
+} // namespace kestrane
