@@ -15,6 +15,9 @@ class NetworkBrowser;
 struct SearchDeadlines {
     int lookupMs = 10000;   // one name resolution
     int browseMs = 15000;   // one browse open or read
+    // After Cancel, how long a browse open or read may still take before the walk stops
+    // without its answer.
+    int cancelGraceMs = 500;
 };
 
 struct SearchRequest {
@@ -36,6 +39,10 @@ public:
     void Cancel();
     bool SearchCancelled() const;
     bool IsRunning() const;
+
+    // Worker threads of the process still running a platform call, also ones whose run gave
+    // up on them (see search/WorkerCalls.h). The program need not wait for them to end.
+    static int RunningWorkers();
 
 private:
     struct Impl;

@@ -1,0 +1,155 @@
+#include "EnumNetwork.h"
+
+#include "DomainFilter.h"
+
+namespace kestrane {
+
+namespace {
+
+class Walk {
+public:
+    Walk(NetworkBrowser &browser, const QStringList &filter, TNetTreeArr &inventory, const WalkHooks &hooks)
+        : m_browser(browser), m_filter(filter), m_inventory(inventory), m_hooks(hooks)
+    {
+    }
+
+    void Run()
+    {
+        Yield();
+        if (!OpenLevel(nullptr))
+            return;
+        if (!ReadLevel(0))
+            return;
+        CloseInnermost();
+    }
+
+private:
+    bool Cancelled() const { return m_hooks.cancelled != nullptr && m_hooks.cancelled->load(); }
+
+    void Yield()
+    {
+        if (m_hooks.yield)
+            m_hooks.yield();
+    }
+
+    void CloseInnermost()
+    {
+        m_browser.Close(m_open.back());
+        m_open.pop_back();
+    }
+
+    // Closes every open enumeration, innermost first; the walk ends.
+    bool Stop()
+    {
+        while (!m_open.empty())
+            CloseInnermost();
+        return false;
+    }
+
+    bool YieldAndGoOn()
+    {
+        Yield();
+        return Cancelled() ? Stop() : true;
+    }
+
+    bool StoppedByCancel(BrowseStatus status) const
+    {
+        return status == BrowseStatus::Cancelled && Cancelled();
+    }
+
+    // Opens a container; on success its enumeration becomes the innermost one.
+    // Returns false when it could not be opened (m_stopped tells a cancel apart).
+    bool OpenLevel(const NetResource *container)
+    {
+        EnumHandle handle = 0;
+        const BrowseStatus status = m_browser.Open(container, handle, m_hooks.cancelled);
+        if (status != BrowseStatus::Ok) {
+            if (StoppedByCancel(status)) {
+                Stop();
+                m_stopped = true;
+            }
+            return false;
+        }
+        m_open.push_back(handle);
+        return true;
+    }
+
+    // Reads the innermost enumeration until its end and handles each record.
+    // False when the walk was stopped.
+    bool ReadLevel(int level)
+    {
+        std::vector<NetResource> &buffer = m_buffers[level];
+        int emptyReplies = 0;
+        for (;;) {
+            const BrowseStatus status = m_browser.Read(m_open.back(), WalkRequestedCount, buffer, m_hooks.cancelled);
+            if (StoppedByCancel(status))
+                return Stop();
+            if (status != BrowseStatus::Ok)
+                return true;
+            if (buffer.empty()) {
+                if (++emptyReplies >= MaxEmptyReplies)
+                    return true;
+                continue;
+            }
+            emptyReplies = 0;
+            for (const NetResource &record : buffer) {
+                if (!HandleRecord(level, record))
+                    return false;
+            }
+        }
+    }
+
+    bool HandleRecord(int level, const NetResource &record)
+    {
+        if (!YieldAndGoOn())
+            return false;
+        if (level == 2) {
+            QString name = record.remoteName;
+            if (name.startsWith(QLatin1Char('\\')))
+                name.remove(0, 2);
+            Append(2, name, record.comment);
+            return true;
+        }
+        if (level == 1 && !m_filter.isEmpty() && !DomainFilterContains(m_filter, record.remoteName))
+            return true;
+        const size_t entry = Append(level, record.remoteName, record.comment);
+        if (!OpenLevel(&record)) {
+            if (m_stopped)
+                return false;
+            m_inventory[entry].Comment = UnreachableComment();
+            return true;
+        }
+        if (!ReadLevel(level + 1))
+            return false;
+        CloseInnermost();
+        return true;
+    }
+
+    size_t Append(int level, const QString &name, const QString &comment)
+    {
+        TNetTree entry;
+        entry.Level = level;
+        entry.Name = name;
+        entry.Comment = comment;
+        m_inventory.push_back(std::move(entry));
+        return m_inventory.size() - 1;
+    }
+
+    NetworkBrowser &m_browser;
+    const QStringList &m_filter;
+    TNetTreeArr &m_inventory;
+    const WalkHooks &m_hooks;
+    std::vector<EnumHandle> m_open;             // innermost last
+    std::vector<NetResource> m_buffers[3];      // one reply buffer per level
+    bool m_stopped = false;
+};
+
+} // namespace
+
+void EnumNetwork(NetworkBrowser &browser, const QStringList &domainFilter, TNetTreeArr &inventory,
+                 const WalkHooks &hooks)
+{
+    Walk(browser, domainFilter, inventory, hooks).Run();
+}
+
+} // namespace kestrane

@@ -1,0 +1,32 @@
+#pragma once
+// The network inventory walk: providers, their domains or workgroups (narrowed by the domain
+// filter), and the domains' computers, appended in walk order.
+#include "NetTree.h"
+
+#include "platform/NetworkBrowser.h"
+
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+namespace kestrane {
+
+// Requested records per read.
+constexpr int WalkRequestedCount = NetworkBrowser::RequestedCount;
+// A level whose browser answers status 0 with no records this many times in a row is taken
+// as ended.
+constexpr int MaxEmptyReplies = 3;
+
+struct WalkHooks {
+    std::function<void()> yield;                 // process waiting window events
+    const std::atomic<bool> *cancelled = nullptr; // read after every yield but the first
+};
+
+// Appends the network's entries to `inventory`. Every level is read until the browser reports
+// its end (or a failure). On cancel the open enumerations are closed innermost first and the
+// entries gathered so far stay. A browse call that answers Cancelled while `cancelled` is set
+// stops the walk in the same way.
+void EnumNetwork(NetworkBrowser &browser, const QStringList &domainFilter, TNetTreeArr &inventory,
+                 const WalkHooks &hooks);
+
+} // namespace kestrane

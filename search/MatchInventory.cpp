@@ -1,0 +1,147 @@
+#include "MatchInventory.h"
+
+#include "PatternMatcher.h"
+
+#include "rules/TextRules.h"
+#include "searchlist/SearchList.h"
+
+#include <vector>
+
+namespace kestrane {
+
+namespace {
+
+enum CacheParts : uint8_t {
+    UpperTexts = 1,
+    UpperKeys = 2,
+    NameKey = 4,
+};
+
+void Prepare(TNetTree &entry, uint8_t parts)
+{
+    TNetTree::MatchCache &c = entry.Cache;
+    const uint8_t missing = parts & ~c.ready;
+    if (missing == 0)
+        return;
+    if ((missing & UpperTexts) != 0 || ((missing & UpperKeys) != 0 && (c.ready & UpperTexts) == 0)) {
+        c.upperName = LocaleUpper(entry.Name);
+        c.upperComment = LocaleUpper(entry.Comment);
+        c.ready |= UpperTexts;
+    }
+    if ((missing & UpperKeys) != 0) {
+        c.upperNameKey = CaseKey(c.upperName);
+        c.upperCommentKey = CaseKey(c.upperComment);
+        c.ready |= UpperKeys;
+    }
+    if ((missing & NameKey) != 0) {
+        c.nameKey = CaseKey(entry.Name);
+        c.ready |= NameKey;
+    }
+}
+
+int MatchHostName(const QString &itemText, TNetTreeArr &inventory, Resolver &resolver)
+{
+    const CompiledPattern pattern(LocaleUpper(itemText));
+    const uint8_t parts = pattern.kind() == CompiledPattern::Kind::Exact ? (UpperTexts | UpperKeys) : UpperTexts;
+    int matches = 0;
+    for (TNetTree &entry : inventory) {
+        Prepare(entry, parts);
+        const TNetTree::MatchCache &c = entry.Cache;
+        if (pattern.Matches(c.upperComment, c.upperCommentKey) || pattern.Matches(c.upperName, c.upperNameKey)) {
+            ++matches;
+            entry.IP = resolver.GetIPFromHostName(entry.Name);
+            entry.Found = true;
+        }
+    }
+    return matches;
+}
+
+int MatchIPAddress(const QString &itemText, TNetTreeArr &inventory, Resolver &resolver)
+{
+    QString shortName = resolver.GetHostNameFromIP(itemText);
+    const qsizetype dot = shortName.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        shortName.truncate(dot);
+    if (shortName.isEmpty())
+        return 0;
+    const CompiledPattern pattern(shortName);
+    const uint8_t parts = pattern.kind() == CompiledPattern::Kind::Exact ? NameKey : 0;
+    for (TNetTree &entry : inventory) {
+        Prepare(entry, parts);
+        if (pattern.Matches(entry.Name, entry.Cache.nameKey)) {
+            entry.IP = itemText;
+            entry.Found = true;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int MatchInventory(const QString &itemText, int32_t kind, TNetTreeArr &inventory, Resolver &resolver)
+{
+    switch (kind) {
+    case KindHostName:
+        return MatchHostName(itemText, inventory, resolver);
+    case KindIPAddress:
+        return MatchIPAddress(itemText, inventory, resolver);
+    default:
+        return 0;
+    }
+}
+
+QString ComputerRowText(const TNetTree &entry)
+{
+    return entry.Name + QLatin1Char(';') + entry.IP + QLatin1Char(';') + entry.Comment;
+}
+
+void BuildDomainTree(SearchWindow &window, const TNetTreeArr &inventory)
+{
+    RowHandle provider = nullptr;
+    RowHandle domain = nullptr;
+    for (const TNetTree &entry : inventory) {
+        switch (entry.Level) {
+        case 0:
+            provider = window.AddRootRow(entry.Name);
+            break;
+        case 1:
+            domain = provider != nullptr ? window.AddChildRow(provider, entry.Name) : window.AddRootRow(entry.Name);
+            break;
+        case 2:
+            if (entry.Found) {
+                const QString text = ComputerRowText(entry);
+                if (domain != nullptr)
+                    window.AddChildRow(domain, text);
+                else
+                    window.AddRootRow(text);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    std::vector<RowHandle> roots;
+    const int rootCount = window.RootCount();
+    roots.reserve(size_t(rootCount));
+    for (int i = 0; i < rootCount; ++i)
+        roots.push_back(window.Root(i));
+    for (RowHandle root : roots)
+        AppendChildCounts(window, root);
+}
+
+void AppendChildCounts(SearchWindow &window, RowHandle row)
+{
+    const int count = window.ChildCount(row);
+    if (count <= 0)
+        return;
+    window.SetRowText(row, window.RowText(row) + QStringLiteral(" (#%1)").arg(count));
+    std::vector<RowHandle> children;
+    children.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        children.push_back(window.Child(row, i));
+    for (RowHandle child : children)
+        AppendChildCounts(window, child);
+}
+
+} // namespace kestrane
