@@ -1,0 +1,620 @@
+#include "TreeList.h"
+
+#include "ResultsRows.h"
+
+#include <QAction>
+#include <QCollator>
+#include <QContextMenuEvent>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <vector>
+
+namespace kestrane {
+
+namespace {
+
+const char *const kHintLines[] = {
+    "-> you can use \"shift+click\" or \"ctrl+click\" to select/deselect lines",
+    "    press \"ctrl+a\" to select all lines",
+    "    press \"esc\" to deselect all lines",
+    "-> double-click to open network folder(s)",
+    "-> right-click for popup menu",
+};
+
+QString JoinHint(const QString &separator)
+{
+    QStringList lines;
+    for (const char *line : kHintLines)
+        lines << QString::fromLatin1(line);
+    return lines.join(separator);
+}
+
+// Rows of a fixed height.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), TreeList::RowHeight};
+    }
+};
+
+QPixmap MakeArrow(bool pointsDown)
+{
+    QPixmap pixmap(13, 13);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    const QColor outline(128, 128, 128);
+    const QColor fill(212, 208, 200);
+    const QColor lit(Qt::white);
+    if (pointsDown) {
+        const QPoint left(2, 4), right(10, 4), tip(6, 8);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawPolygon(QPolygon({left, right, tip}));
+        p.setPen(outline);
+        p.drawLine(right, tip);
+        p.drawLine(left, tip);
+        p.setPen(lit);            // light from above: the top edge is lit
+        p.drawLine(left, right);
+    } else {
+        const QPoint tip(6, 4), right(10, 8), left(2, 8);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawPolygon(QPolygon({tip, right, left}));
+        p.setPen(outline);
+        p.drawLine(tip, right);
+        p.drawLine(left, right);
+        p.setPen(lit);            // light from the left: the left edge is lit
+        p.drawLine(left, tip);
+    }
+    return pixmap;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TreeListItem
+
+TreeListItem::TreeListItem(const QString &text) : QTreeWidgetItem(Type)
+{
+    SetRowText(text);
+}
+
+void TreeListItem::SetRowText(const QString &text)
+{
+    m_text = text;
+    const auto cells = SplitCells(text);
+    for (int c = 0; c < 3; ++c)
+        setText(c, cells[static_cast<std::size_t>(c)]);
+}
+
+bool TreeListItem::operator<(const QTreeWidgetItem &other) const
+{
+    if (other.type() == Type)
+        return m_rank < static_cast<const TreeListItem &>(other).m_rank;
+    return QTreeWidgetItem::operator<(other);
+}
+
+QVariant TreeListItem::data(int column, int role) const
+{
+    if (role == Qt::ToolTipRole)
+        return JoinHint(QStringLiteral("\n"));
+    return QTreeWidgetItem::data(column, role);
+}
+
+// ---------------------------------------------------------------- TreeListHeader
+
+TreeListHeader::TreeListHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(false);
+    setSectionsMovable(false);
+    setHighlightSections(false);
+    setSortIndicatorShown(false);
+    setStretchLastSection(false);
+    setSectionResizeMode(QHeaderView::Interactive);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QSize TreeListHeader::sizeHint() const
+{
+    return {QHeaderView::sizeHint().width(), 18};
+}
+
+void TreeListHeader::SetArrow(int column, bool ascending)
+{
+    m_arrowColumn = column;
+    m_arrowAscending = ascending;
+    viewport()->update();
+}
+
+int TreeListHeader::ImageIndexOf(int column) const
+{
+    if (column != m_arrowColumn)
+        return -1;
+    return m_arrowAscending ? 0 : 1;
+}
+
+int TreeListHeader::ColumnAtX(int x) const
+{
+    if (count() == 0)
+        return -1;
+    const int under = logicalIndexAt(x);
+    if (under >= 0)
+        return under;
+    const int last = logicalIndex(count() - 1);
+    if (x >= sectionViewportPosition(last))
+        return last;
+    return logicalIndex(0);
+}
+
+void TreeListHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    if (!rect.isValid())
+        return;
+    painter->save();
+    painter->fillRect(rect, palette().color(QPalette::Button));
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+
+    int x = rect.left() + 4;
+    const int image = ImageIndexOf(logicalIndex);
+    if (image >= 0) {
+        painter->drawPixmap(x, rect.top() + (rect.height() - 13) / 2, TreeList::ArrowImage(image));
+        x += 13 + 3;
+    }
+    QFont bold = font();
+    bold.setBold(true);
+    painter->setFont(bold);
+    painter->setPen(palette().color(QPalette::ButtonText));
+    const QString title = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    const QRect textRect(x, rect.top(), std::max(0, rect.right() - x - 2), rect.height());
+    const QString shown = QFontMetrics(bold).elidedText(title, Qt::ElideRight, textRect.width());
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    painter->restore();
+}
+
+void TreeListHeader::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const int column = ColumnAtX(event->position().toPoint().x());
+        if (column >= 0)
+            emit columnPressed(column);
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+// ---------------------------------------------------------------- TreeList
+
+TreeList::TreeList(QWidget *parent) : QTreeWidget(parent)
+{
+    setObjectName(QStringLiteral("TreeList"));
+    m_header = new TreeListHeader(this);
+    setHeader(m_header);
+    setColumnCount(3);
+    setHeaderLabels({QStringLiteral("Hostname"), QStringLiteral("IP"), QStringLiteral("Comment")});
+    m_header->resizeSection(ColumnHostname, 180);
+    m_header->resizeSection(ColumnIP, 90);
+    m_header->resizeSection(ColumnComment, 800);
+    m_header->SetArrow(ColumnHostname, true);
+
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setUniformRowHeights(true);
+    setIndentation(Indent);
+    setRootIsDecorated(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideRight);
+    setItemDelegate(new RowDelegate(this));
+    setToolTip(JoinHint(QStringLiteral("\n")));
+
+    pmTreeList = new QMenu(this);
+    pmTreeList->setObjectName(QStringLiteral("pmTreeList"));
+    miCopyAll = pmTreeList->addAction(QStringLiteral("&1- copy all selected (2,3,4)"));
+    miCopyAll->setObjectName(QStringLiteral("miCopyAll"));
+    miCopyCompNames = pmTreeList->addAction(QStringLiteral("&2- copy selected comp name(s)"));
+    miCopyCompNames->setObjectName(QStringLiteral("miCopyCompNames"));
+    miCopyIPs = pmTreeList->addAction(QStringLiteral("&3- copy selected ip(s)"));
+    miCopyIPs->setObjectName(QStringLiteral("miCopyIPs"));
+    miCopyComments = pmTreeList->addAction(QStringLiteral("&4- copy selected comment(s)"));
+    miCopyComments->setObjectName(QStringLiteral("miCopyComments"));
+
+    connect(m_header, &TreeListHeader::columnPressed, this, &TreeList::headerClicked);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TreeList::OnSelectionChanged);
+    connect(model(), &QAbstractItemModel::modelReset, this, [this] {
+        m_selection.clear();
+        m_anchor = QPersistentModelIndex();
+    });
+}
+
+TreeList::~TreeList() = default;
+
+QString TreeList::HintText()
+{
+    return JoinHint(QStringLiteral("\r\n"));
+}
+
+QString TreeList::RowText(const QTreeWidgetItem *item)
+{
+    if (!item)
+        return {};
+    if (item->type() == TreeListItem::Type)
+        return static_cast<const TreeListItem *>(item)->RowText();
+    return item->text(0);
+}
+
+void TreeList::SetRowText(QTreeWidgetItem *item, const QString &text)
+{
+    if (!item)
+        return;
+    if (item->type() == TreeListItem::Type)
+        static_cast<TreeListItem *>(item)->SetRowText(text);
+    else
+        item->setText(0, text);
+}
+
+TreeListItem *TreeList::AddRootRow(const QString &text)
+{
+    auto *item = new TreeListItem(text);
+    addTopLevelItem(item);
+    return item;
+}
+
+TreeListItem *TreeList::AddChildRow(QTreeWidgetItem *parent, const QString &text)
+{
+    auto *item = new TreeListItem(text);
+    if (parent)
+        parent->addChild(item);
+    else
+        addTopLevelItem(item);
+    return item;
+}
+
+void TreeList::ClearRows()
+{
+    clear();
+    m_selection.clear();
+    m_anchor = QPersistentModelIndex();
+}
+
+QList<QTreeWidgetItem *> TreeList::RowsInTreeOrder() const
+{
+    QList<QTreeWidgetItem *> rows;
+    std::vector<QTreeWidgetItem *> stack;
+    QTreeWidgetItem *root = invisibleRootItem();
+    for (int i = root->childCount() - 1; i >= 0; --i)
+        stack.push_back(root->child(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem *item = stack.back();
+        stack.pop_back();
+        rows.append(item);
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            stack.push_back(item->child(i));
+    }
+    return rows;
+}
+
+int TreeList::RowCount() const
+{
+    int count = 0;
+    std::vector<const QTreeWidgetItem *> stack{invisibleRootItem()};
+    while (!stack.empty()) {
+        const QTreeWidgetItem *item = stack.back();
+        stack.pop_back();
+        count += item->childCount();
+        for (int i = 0; i < item->childCount(); ++i)
+            if (item->child(i)->childCount() > 0)
+                stack.push_back(item->child(i));
+    }
+    return count;
+}
+
+// ---- selection list
+
+void TreeList::Prune() const
+{
+    const QItemSelectionModel *sel = selectionModel();
+    m_selection.removeIf([sel](const QPersistentModelIndex &index) {
+        return !index.isValid() || !sel->isSelected(index);
+    });
+}
+
+QList<QTreeWidgetItem *> TreeList::SelectionList() const
+{
+    Prune();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(m_selection.size());
+    for (const QPersistentModelIndex &index : m_selection) {
+        if (QTreeWidgetItem *item = itemFromIndex(index))
+            items.append(item);
+    }
+    return items;
+}
+
+QStringList TreeList::SelectionTexts() const
+{
+    QStringList texts;
+    for (const QTreeWidgetItem *item : SelectionList())
+        texts.append(RowText(item));
+    return texts;
+}
+
+void TreeList::OnSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    if (m_ownChange)
+        return;
+    // A change made by the view itself (keyboard navigation, for instance): rows that left the
+    // selection leave the list, rows that joined go to the front in top-to-bottom order.
+    if (!deselected.isEmpty()) {
+        QSet<QPersistentModelIndex> gone;
+        for (const QModelIndex &index : deselected.indexes())
+            if (index.column() == 0)
+                gone.insert(QPersistentModelIndex(index));
+        m_selection.removeIf([&gone](const QPersistentModelIndex &i) { return gone.contains(i); });
+    }
+    if (!selected.isEmpty()) {
+        QModelIndexList added;
+        for (const QModelIndex &index : selected.indexes())
+            if (index.column() == 0)
+                added.append(index);
+        std::sort(added.begin(), added.end(), [this](const QModelIndex &a, const QModelIndex &b) {
+            return visualRect(a).top() < visualRect(b).top();
+        });
+        QSet<QPersistentModelIndex> fresh;
+        for (const QModelIndex &index : added)
+            fresh.insert(QPersistentModelIndex(index));
+        m_selection.removeIf([&fresh](const QPersistentModelIndex &i) { return fresh.contains(i); });
+        for (const QModelIndex &index : added)
+            m_selection.prepend(QPersistentModelIndex(index));
+    }
+}
+
+void TreeList::SetSelectionInOrder(const QList<QTreeWidgetItem *> &joinOrder, bool clearFirst)
+{
+    // One selection command for all rows, made of runs of neighbouring siblings.
+    std::map<QTreeWidgetItem *, std::vector<int>> rowsByParent;
+    for (QTreeWidgetItem *item : joinOrder) {
+        QTreeWidgetItem *parent = item->parent() ? item->parent() : invisibleRootItem();
+        rowsByParent[parent].push_back(parent->indexOfChild(item));
+    }
+    QItemSelection selection;
+    for (auto &[parent, rows] : rowsByParent) {
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        std::size_t start = 0;
+        for (std::size_t i = 1; i <= rows.size(); ++i) {
+            if (i == rows.size() || rows[i] != rows[i - 1] + 1) {
+                const QModelIndex first = indexFromItem(parent->child(rows[start]), 0);
+                const QModelIndex last = indexFromItem(parent->child(rows[i - 1]), columnCount() - 1);
+                selection.select(first, last);
+                start = i;
+            }
+        }
+    }
+    m_ownChange = true;
+    selectionModel()->select(selection, (clearFirst ? QItemSelectionModel::ClearAndSelect
+                                                    : QItemSelectionModel::Select)
+                                            | QItemSelectionModel::Rows);
+    m_ownChange = false;
+
+    if (clearFirst)
+        m_selection.clear();
+    QSet<QTreeWidgetItem *> joining(joinOrder.begin(), joinOrder.end());
+    QList<QPersistentModelIndex> next;
+    next.reserve(m_selection.size() + joinOrder.size());
+    for (auto it = joinOrder.crbegin(); it != joinOrder.crend(); ++it) {
+        if (joining.remove(*it))   // a row listed twice joins at its last place
+            next.append(QPersistentModelIndex(indexFromItem(*it, 0)));
+    }
+    joining = QSet<QTreeWidgetItem *>(joinOrder.begin(), joinOrder.end());
+    for (const QPersistentModelIndex &index : std::as_const(m_selection)) {
+        if (!joining.contains(itemFromIndex(index)))
+            next.append(index);
+    }
+    m_selection = std::move(next);
+}
+
+void TreeList::ClickRow(QTreeWidgetItem *item, Qt::KeyboardModifiers modifiers)
+{
+    if (!item)
+        return;
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    const QPersistentModelIndex index(indexFromItem(item, 0));
+    QTreeWidgetItem *anchor = m_anchor.isValid() ? itemFromIndex(m_anchor) : nullptr;
+
+    if (shift && anchor) {
+        // The rows from the anchor to the clicked one, as shown, each joining at the front.
+        const QList<QTreeWidgetItem *> all = RowsInTreeOrder();
+        const qsizetype from = all.indexOf(anchor);
+        const qsizetype to = all.indexOf(item);
+        QList<QTreeWidgetItem *> range;
+        const qsizetype step = from <= to ? 1 : -1;
+        for (qsizetype i = from;; i += step) {
+            QTreeWidgetItem *row = all.at(i);
+            bool shown = true;
+            for (QTreeWidgetItem *p = row->parent(); p && shown; p = p->parent())
+                shown = p->isExpanded();
+            if (shown || row == anchor || row == item)
+                range.append(row);
+            if (i == to)
+                break;
+        }
+        SetSelectionInOrder(range, !ctrl);
+    } else if (ctrl) {
+        if (item->isSelected()) {
+            m_ownChange = true;
+            selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            m_ownChange = false;
+            m_selection.removeAll(index);
+        } else {
+            SetSelectionInOrder({item}, false);
+        }
+        m_anchor = index;
+    } else {
+        SetSelectionInOrder({item}, true);
+        m_anchor = index;
+    }
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void TreeList::SelectAllRows()
+{
+    SetSelectionInOrder(RowsInTreeOrder(), false);
+}
+
+void TreeList::DeselectAllRows()
+{
+    m_ownChange = true;
+    selectionModel()->clearSelection();
+    m_ownChange = false;
+    m_selection.clear();
+}
+
+// ---- sorting
+
+void TreeList::SortRows(int column, bool ascending)
+{
+    const QList<QTreeWidgetItem *> rows = RowsInTreeOrder();
+    if (rows.isEmpty())
+        return;
+    // Each distinct field gets one collation key; the keys are ranked once, and the stable
+    // sort of every level then compares ranks.
+    QHash<QString, int> slotOf;
+    std::vector<QString> fields;
+    std::vector<int> slotOfRow(static_cast<std::size_t>(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString field = SortField(RowText(rows.at(i)), column);
+        auto it = slotOf.find(field);
+        if (it == slotOf.end()) {
+            it = slotOf.insert(field, static_cast<int>(fields.size()));
+            fields.push_back(field);
+        }
+        slotOfRow[static_cast<std::size_t>(i)] = it.value();
+    }
+    QCollator collator = RowCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(fields.size());
+    for (const QString &field : fields)
+        keys.push_back(collator.sortKey(field));
+    std::vector<int> order(fields.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&keys](int a, int b) {
+        return keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]) < 0;
+    });
+    std::vector<int> rankOfSlot(fields.size());
+    int rank = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0
+            && keys[static_cast<std::size_t>(order[i - 1])].compare(keys[static_cast<std::size_t>(order[i])]) != 0)
+            ++rank;
+        rankOfSlot[static_cast<std::size_t>(order[i])] = rank;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i)->type() == TreeListItem::Type)
+            static_cast<TreeListItem *>(rows.at(i))->m_rank
+                = rankOfSlot[static_cast<std::size_t>(slotOfRow[static_cast<std::size_t>(i)])];
+    }
+    model()->sort(0, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+QPixmap TreeList::ArrowImage(int index)
+{
+    static const QPixmap down = MakeArrow(true);
+    static const QPixmap up = MakeArrow(false);
+    return index == 0 ? down : up;
+}
+
+// ---- events
+
+void TreeList::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                       const QModelIndex &index) const
+{
+    QTreeWidget::drawRow(painter, option, index);
+    painter->save();
+    painter->setPen(palette().color(QPalette::Midlight).darker(110));
+    for (int c = 0; c < m_header->count(); ++c) {
+        const int x = columnViewportPosition(c) + columnWidth(c) - 1;
+        painter->drawLine(x, option.rect.top(), x, option.rect.bottom());
+    }
+    painter->restore();
+}
+
+QItemSelectionModel::SelectionFlags TreeList::selectionCommand(const QModelIndex &index,
+                                                               const QEvent *event) const
+{
+    // Mouse presses are handled by ClickRow, so that the selection list learns their order.
+    if (event) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return QItemSelectionModel::NoUpdate;
+        default:
+            break;
+        }
+    }
+    return QTreeWidget::selectionCommand(index, event);
+}
+
+void TreeList::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QPoint pos = event->position().toPoint();
+        const QModelIndex index = indexAt(pos);
+        if (index.isValid()) {
+            const QRect first = visualRect(index.siblingAtColumn(0));
+            const bool onBranch = model()->hasChildren(index.siblingAtColumn(0))
+                                  && pos.x() < first.left() && pos.x() >= first.left() - indentation();
+            if (!onBranch)
+                ClickRow(itemFromIndex(index), event->modifiers());
+        }
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
+void TreeList::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTreeWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit rowsDoubleClicked();
+}
+
+void TreeList::keyPressEvent(QKeyEvent *event)
+{
+    emit keyDown(event->key(), event->modifiers());
+    // Ctrl+A was handled above (every row, hidden ones included); the view's own select-all
+    // would drop the rows under collapsed parents again.
+    if (event->matches(QKeySequence::SelectAll)) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void TreeList::focusInEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusInEvent(event);
+    emit entered();
+}
+
+void TreeList::contextMenuEvent(QContextMenuEvent *event)
+{
+    pmTreeList->exec(event->globalPos());
+    event->accept();
+}
+
+} // namespace kestrane

@@ -1,0 +1,153 @@
+#pragma once
+// The results tree: rows of "field;field;field" text shown in the columns Hostname, IP and
+// Comment, with a selection list that remembers the order in which rows were selected.
+#include <QHeaderView>
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QPixmap>
+#include <QString>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+class QAction;
+class QMenu;
+
+namespace kestrane {
+
+// One row of the results tree. Keeps the row's whole text; the cells show its fields.
+class TreeListItem : public QTreeWidgetItem {
+public:
+    static constexpr int Type = QTreeWidgetItem::UserType + 17;
+
+    explicit TreeListItem(const QString &text = QString());
+
+    QString RowText() const { return m_text; }
+    void SetRowText(const QString &text);
+
+    // Ordering used by the sorting service: the rank set by the last TreeList::SortRows.
+    bool operator<(const QTreeWidgetItem &other) const override;
+    // Every row shows the tree's hint as its tool tip.
+    QVariant data(int column, int role) const override;
+
+private:
+    friend class TreeList;
+    QString m_text;
+    int m_rank = 0;
+};
+
+// The header of the results tree: flat, 18 pixels high, bold titles, our own sort arrow, and a
+// press signal that reports a column for every press of the left button.
+class TreeListHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TreeListHeader(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+    // The column that shows the arrow (-1: none) and which arrow it shows.
+    void SetArrow(int column, bool ascending);
+    int ArrowColumn() const { return m_arrowColumn; }
+    bool ArrowAscending() const { return m_arrowAscending; }
+    // Index of the picture shown on `column` (0 down, 1 up), or -1 for none.
+    int ImageIndexOf(int column) const;
+
+    // The column a press at viewport x reports: the column under it, the last one right of
+    // the last column, the first one left of the first.
+    int ColumnAtX(int x) const;
+
+signals:
+    void columnPressed(int column);
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    int m_arrowColumn = 0;
+    bool m_arrowAscending = true;
+};
+
+class TreeList : public QTreeWidget {
+    Q_OBJECT
+public:
+    enum Column { ColumnHostname = 0, ColumnIP = 1, ColumnComment = 2 };
+    static constexpr int RowHeight = 16;
+    static constexpr int Indent = 16;
+
+    explicit TreeList(QWidget *parent = nullptr);
+    ~TreeList() override;
+
+    // The hint, lines joined by CR LF.
+    static QString HintText();
+
+    // ---- rows ----
+    static QString RowText(const QTreeWidgetItem *item);
+    static void SetRowText(QTreeWidgetItem *item, const QString &text);
+    TreeListItem *AddRootRow(const QString &text);
+    TreeListItem *AddChildRow(QTreeWidgetItem *parent, const QString &text);
+    void ClearRows();
+    // Every row of the tree, top to bottom, children after their parent.
+    QList<QTreeWidgetItem *> RowsInTreeOrder() const;
+    // Number of rows at any depth.
+    int RowCount() const;
+
+    // ---- selection list: the row that joined the selection last comes first ----
+    QList<QTreeWidgetItem *> SelectionList() const;
+    QStringList SelectionTexts() const;
+    // A plain click on a row: it becomes the only selected row and the anchor.
+    void ClickRow(QTreeWidgetItem *item, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Every row, in tree order, set selected (each joins at the front).
+    void SelectAllRows();
+    // Every row set not selected.
+    void DeselectAllRows();
+
+    // ---- sorting ----
+    // Sorts every level with a stable sort by the field of `column` (0 name, 1 IP, 2 last,
+    // anything else the whole text) under the user's locale, case-sensitive.
+    void SortRows(int column, bool ascending);
+
+    TreeListHeader *Header() const { return m_header; }
+    // The two 13 x 13 arrows: 0 points down, 1 points up.
+    static QPixmap ArrowImage(int index);
+
+    // ---- popup menu ----
+    QMenu *pmTreeList = nullptr;
+    QAction *miCopyAll = nullptr;
+    QAction *miCopyCompNames = nullptr;
+    QAction *miCopyIPs = nullptr;
+    QAction *miCopyComments = nullptr;
+
+signals:
+    // Left press on the header: the column 0, 1 or 2.
+    void headerClicked(int column);
+    // Double click anywhere in the rows area.
+    void rowsDoubleClicked();
+    // A key goes down while the tree has the focus, before the tree's own handling.
+    void keyDown(int key, Qt::KeyboardModifiers modifiers);
+    // The tree received the focus.
+    void entered();
+
+protected:
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override;
+
+private:
+    void OnSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void SetSelectionInOrder(const QList<QTreeWidgetItem *> &joinOrder, bool clearFirst);
+    void Prune() const;
+
+    TreeListHeader *m_header = nullptr;
+    // Front = joined last.
+    mutable QList<QPersistentModelIndex> m_selection;
+    QPersistentModelIndex m_anchor;
+    bool m_ownChange = false;
+};
+
+} // namespace kestrane
