@@ -39,12 +39,24 @@ if [ "$seconds" != 0 ]; then
   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_FUZZ=ON \
     -DKESTRANE_BENCH=OFF >/dev/null
   cmake --build build-fuzz --target kestrane_fuzzers
+  mkdir -p build-fuzz/artifacts
   for f in build-fuzz/fuzz/*/fuzz_*; do
-    [ -x "$f" ] || continue
-    echo "-- $(basename "$f")"
-    mkdir -p build-fuzz/corpus/"$(basename "$f")"
-    "$f" -max_total_time="$seconds" -max_len=1200000 -print_final_stats=1 \
-      build-fuzz/corpus/"$(basename "$f")" 2>&1 | tail -n 3 || status=1
+    [ -f "$f" ] && [ -x "$f" ] || continue
+    name=$(basename "$f")
+    corpus=build-fuzz/corpus/$name
+    log=build-fuzz/corpus/$name.log
+    mkdir -p "$corpus"
+    start=$SECONDS
+    # -max_len lets inputs grow to a megabyte; each fuzzer also checks megabyte texts at start.
+    if "$f" -max_total_time="$seconds" -max_len=1200000 -print_final_stats=1 \
+         -artifact_prefix=build-fuzz/artifacts/"$name"- "$corpus" >"$log" 2>&1; then
+      runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+      echo "-- $name: $((SECONDS - start)) s, ${runs:-?} runs, no crash"
+    else
+      echo "-- $name: FAILED (log: $log)"
+      tail -n 40 "$log"
+      status=1
+    fi
   done
 fi
 
