@@ -1,0 +1,96 @@
+#include "FolderOpener.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace kestrane {
+
+bool IsValidFolderHostName(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('-')))
+        return false;
+    for (const QChar ch : name) {
+        switch (ch.unicode()) {
+        case '/': case '\\': case '@': case '?': case '#': case ':':
+            return false;
+        default:
+            break;
+        }
+        if (ch.unicode() <= 0x20 || ch.unicode() == 0x7f || ch.isSpace()
+            || ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format)
+            return false;
+    }
+    return true;
+}
+
+QString NetworkFolderUrl(const QString &name)
+{
+    if (!IsValidFolderHostName(name))
+        return {};
+    return QStringLiteral("smb://") + QString::fromLatin1(QUrl::toPercentEncoding(name))
+           + QLatin1Char('/');
+}
+
+DesktopFolderOpener::DesktopFolderOpener(int answerTimeoutMs) : m_answerTimeoutMs(answerTimeoutMs) {}
+
+QStringList DesktopFolderOpener::OpenerCommand(const QString &url)
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (!gio.isEmpty())
+        return {gio, QStringLiteral("open"), url};
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!xdgOpen.isEmpty())
+        return {xdgOpen, url};
+    return {};
+}
+
+bool DesktopFolderOpener::OpenNetworkFolder(const QString &name)
+{
+    const QString url = NetworkFolderUrl(name);
+    if (url.isEmpty())
+        return false;
+    QStringList command = OpenerCommand(url);
+    if (command.isEmpty())
+        return false;
+
+    auto *process = new QProcess;
+    process->setProgram(command.takeFirst());
+    process->setArguments(command);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    if (!process->waitForFinished(m_answerTimeoutMs)) {
+        if (process->state() != QProcess::NotRunning) {
+            // Still busy showing the folder: leave it running and clean up when it ends.
+            QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+            return true;
+        }
+    }
+    const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    delete process;
+    return ok;
+}
+
+namespace {
+FolderOpener *g_override = nullptr;
+}
+
+FolderOpener &DefaultFolderOpener()
+{
+    static DesktopFolderOpener desktop;
+    return g_override ? *g_override : desktop;
+}
+
+void SetDefaultFolderOpener(FolderOpener *opener)
+{
+    g_override = opener;
+}
+
+} // namespace kestrane

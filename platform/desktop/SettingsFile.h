@@ -1,0 +1,44 @@
+#pragma once
+// The per-user settings file: an INI-like text file of sections holding name=value lines, kept
+// in the order they were written. Reading is tolerant (a missing, unreadable or garbled file
+// reads as no values); writing goes to a temporary file that replaces the old one at once.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <optional>
+
+namespace kestrane {
+
+class SettingsFile {
+public:
+    using Values = QList<QPair<QString, QString>>;
+
+    // $XDG_CONFIG_HOME/Ravelin Software/Kestrane.conf, or ~/.config/... when the variable is
+    // unset or not an absolute path.
+    static QString DefaultPath();
+
+    explicit SettingsFile(QString path = DefaultPath());
+    const QString &Path() const { return m_path; }
+
+    // Reads the file again. Never fails: what cannot be read is missing.
+    void Load();
+
+    // The values of a section in file order (for a name stored twice, its last value only).
+    Values Section(const QString &section) const;
+    std::optional<QString> Value(const QString &section, const QString &name) const;
+
+    // Replaces the section's values by `values`, in their order, followed by the section's
+    // other stored values; other sections stay as they are. Returns false with the reason in
+    // `*error` when the file could not be written; the old file then stays untouched.
+    bool SaveSection(const QString &section, const Values &values, QString *error);
+
+    // The file's text for the given sections (exposed for tests).
+    static QByteArray Format(const QList<QPair<QString, Values>> &sections);
+    static QList<QPair<QString, Values>> Parse(const QByteArray &data);
+
+private:
+    QString m_path;
+    QList<QPair<QString, Values>> m_sections;
+};
+
+} // namespace kestrane
