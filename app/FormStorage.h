@@ -1,0 +1,79 @@
+#pragma once
+// FormStorage1: keeps the window's placement and five control states per user from one run to
+// the next. Applied once at the window's first showing, saved when it closes (and once more as
+// it is destroyed when no save completed).
+#include "platform/desktop/SettingsFile.h"
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class QAbstractButton;
+class QLineEdit;
+class QScreen;
+class QWidget;
+
+namespace kestrane {
+
+// The window and the controls whose states are kept.
+struct FormStorageControls {
+    QWidget *window = nullptr;
+    QLineEdit *edFilterDomain = nullptr;
+    QAbstractButton *rbName = nullptr;
+    QAbstractButton *rbIP = nullptr;
+    QAbstractButton *cbIpRange = nullptr;
+    QAbstractButton *cbResolveIpAddr = nullptr;
+    // The click reactions run when applying a stored state changes a control, as a user's click
+    // would. Leave one empty when the control's own state signal already runs it.
+    std::function<void()> rbNameClick;
+    std::function<void()> rbIPClick;
+    std::function<void()> cbIpRangeClick;
+    std::function<void()> cbResolveIpAddrClick;
+};
+
+class FormStorage {
+public:
+    static constexpr const char *Section = "TfrmKestrane";
+
+    explicit FormStorage(FormStorageControls controls, QString path = SettingsFile::DefaultPath());
+
+    // Where a failed save is reported (the general error box); by default the program's error
+    // reporter.
+    void SetErrorBox(std::function<void(const QString &message)> errorBox);
+
+    // At the first showing, before the window becomes visible. Returns true when the stored
+    // placement was applied; otherwise the window centres itself.
+    bool ApplyAtFirstShow();
+    bool Applied() const { return m_applied; }
+    bool PlacementApplied() const { return m_placementApplied; }
+    // The stored show state asked for a minimised start.
+    bool StartsMinimized() const { return m_startMinimized; }
+
+    // When the window closes (the close was accepted).
+    void SaveAtClose();
+    // As the window is destroyed: saves once more unless a save has completed.
+    void SaveAtDestroy();
+    bool Saved() const { return m_saved; }
+
+    // A value name with the screen size appended: "MinMaxPos(1280x1024)".
+    static QString ScreenSizeName(const QString &name, const QSize &screen);
+    // The values written, in their order.
+    SettingsFile::Values ValuesToSave(bool destroying) const;
+
+private:
+    bool Save(bool destroying);
+    QScreen *Screen() const;
+    void ApplyPlacement(const SettingsFile &file);
+    void ApplyProperties(const SettingsFile &file);
+
+    FormStorageControls m_c;
+    QString m_path;
+    std::function<void(const QString &)> m_errorBox;
+    bool m_applied = false;
+    bool m_placementApplied = false;
+    bool m_startMinimized = false;
+    bool m_saved = false;
+};
+
+} // namespace kestrane
