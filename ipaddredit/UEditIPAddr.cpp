@@ -1,0 +1,619 @@
+#include "UEditIPAddr.h"
+
+#include "rules/KestraneError.h"
+#include "rules/UIPAddrUtils.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace kestrane {
+
+namespace {
+
+// Sizes at 96 dpi, in logical pixels (high-dpi scaling multiplies them).
+constexpr int kFieldWidth = 100;
+constexpr int kFieldHeight = 21;
+constexpr int kBoxWidth = 21;
+constexpr int kDotWidth = 3;
+constexpr qreal kSmallestPointSize = 6.0;
+
+// The line the bad-text check of Text is known by in its message.
+constexpr int kBadTextLine = 185;
+
+void ShowOctetMessageBox(QWidget *parent, const QString &message)
+{
+    QMessageBox::critical(parent, QStringLiteral("Error"), message, QMessageBox::Ok);
+}
+
+TIPEdit::OctetMessageFn g_octetMessageFn = &ShowOctetMessageBox;
+
+bool IsDecimalDigits(const QString &text)
+{
+    return !text.isEmpty()
+           && std::all_of(text.begin(), text.end(),
+                          [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// Width of three of the widest digit in `font`, as a box must show "888".
+qreal ThreeDigitsWidth(const QFont &font)
+{
+    const QFontMetricsF fm(font);
+    qreal widest = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        widest = std::max(widest, fm.horizontalAdvance(QLatin1Char(c)));
+    return 3 * widest;
+}
+
+} // namespace
+
+namespace ipedit_detail {
+
+// A QLineEdit reserves 2 pixels on each side beyond its text margins; the octet boxes are
+// narrow, so they give that room back to the text.
+constexpr int kLineEditInnerMargin = 2;
+
+class OctetBox : public QLineEdit {
+public:
+    OctetBox(TIPEdit *owner, int index, QWidget *parent)
+        : QLineEdit(parent), m_owner(owner), m_index(index)
+    {
+    }
+    int index() const { return m_index; }
+    void markEdited() { m_edited = true; }
+    bool takeEdited() { return std::exchange(m_edited, false); }
+
+    // Hides the selection while the box has no focus, as native edit boxes do.
+    void updateHighlight()
+    {
+        QPalette pal = palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const QPalette base = m_owner->palette();
+            if (hasFocus()) {
+                pal.setColor(group, QPalette::Highlight, base.color(group, QPalette::Highlight));
+                pal.setColor(group, QPalette::HighlightedText,
+                             base.color(group, QPalette::HighlightedText));
+            } else {
+                pal.setColor(group, QPalette::Highlight, pal.color(group, QPalette::Base));
+                pal.setColor(group, QPalette::HighlightedText, pal.color(group, QPalette::Text));
+            }
+        }
+        setPalette(pal);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        m_owner->OctetKeyDown(this, event);
+        QLineEdit::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent *event) override
+    {
+        m_owner->OctetKeyUp();
+        QLineEdit::keyReleaseEvent(event);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusInEvent(event);
+        updateHighlight();
+        m_owner->OctetFocusIn(this, event->reason());
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        updateHighlight();
+    }
+
+private:
+    TIPEdit *m_owner;
+    int m_index;
+    bool m_edited = false;
+};
+
+// Reports a click: a left-button press and release both on the widget.
+class ClickTracker {
+public:
+    void press(QMouseEvent *event) { m_pressed = event->button() == Qt::LeftButton; }
+    bool release(QWidget *w, QMouseEvent *event)
+    {
+        const bool click = m_pressed && event->button() == Qt::LeftButton
+                           && w->rect().contains(event->position().toPoint());
+        m_pressed = false;
+        return click;
+    }
+
+private:
+    bool m_pressed = false;
+};
+
+class Panel : public QWidget {
+public:
+    Panel(TIPEdit *owner, QWidget *parent) : QWidget(parent), m_owner(owner) {}
+
+    int frameWidth() const
+    {
+        QStyleOptionFrame opt;
+        initOption(&opt);
+        return std::max(1, style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QStyleOptionFrame opt;
+        initOption(&opt);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_click.press(event);
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (m_click.release(this, event))
+            m_owner->PanelClick();
+        event->accept();
+    }
+
+private:
+    void initOption(QStyleOptionFrame *opt) const
+    {
+        opt->initFrom(this);
+        opt->rect = rect();
+        opt->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, opt, this);
+        opt->midLineWidth = 0;
+        opt->state |= QStyle::State_Sunken;
+        // Draw the frame as a focused line edit's while one of the boxes has the focus.
+        if (m_owner->ContainsFocus())
+            opt->state |= QStyle::State_HasFocus;
+        else
+            opt->state &= ~QStyle::State_HasFocus;
+        opt->features = QStyleOptionFrame::None;
+    }
+
+    TIPEdit *m_owner;
+    ClickTracker m_click;
+};
+
+class DotLabel : public QLabel {
+public:
+    DotLabel(TIPEdit *owner, int index, QWidget *parent)
+        : QLabel(QStringLiteral("."), parent), m_owner(owner), m_index(index)
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_click.press(event);
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (m_click.release(this, event))
+            m_owner->DotLabelClick(m_index);
+        event->accept();
+    }
+
+private:
+    TIPEdit *m_owner;
+    int m_index;
+    ClickTracker m_click;
+};
+
+} // namespace ipedit_detail
+
+using ipedit_detail::OctetBox;
+
+TIPEdit::TIPEdit(QWidget *parent) : QWidget(parent)
+{
+    FPanel = new ipedit_detail::Panel(this, this);
+    FPanel->setObjectName(QStringLiteral("Panel"));
+    FPanel->setCursor(Qt::IBeamCursor);
+    for (int i = 0; i < 4; ++i)
+        CreateOctetEdit(i);
+    for (int i = 0; i < 3; ++i)
+        CreateDotLabel(i);
+
+    // Box 0 stands for the field: focusing the field focuses box 0, and only box 0 is in the
+    // tab chain. The field itself takes no click focus, so a click on the panel does not
+    // pass through box 0 on its way to the box that the click handler chooses.
+    setFocusProxy(FOctetEdits[0]);
+    setFocusPolicy(Qt::TabFocus);
+
+    resize(kFieldWidth, kFieldHeight);
+    setMinimumWidth(kFieldWidth);
+    ApplyColours();
+    LayoutParts();
+
+    connect(qApp, &QApplication::focusChanged, this, &TIPEdit::FocusChanged);
+    FEnabled = true;
+}
+
+TIPEdit::~TIPEdit() = default;
+
+void TIPEdit::CreateOctetEdit(int index)
+{
+    auto *box = new OctetBox(this, index, FPanel);
+    box->setObjectName(QStringLiteral("Octet%1").arg(index));
+    box->setFrame(false);
+    box->setAlignment(Qt::AlignCenter);
+    box->setMaxLength(3);
+    box->setTextMargins(-ipedit_detail::kLineEditInnerMargin, 0,
+                        -ipedit_detail::kLineEditInnerMargin, 0);
+    // Typing is filtered key by key (OctetKeyDown); this keeps pasted or dropped text to digits.
+    box->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*")), box));
+    box->setFocusPolicy(index == 0 ? Qt::StrongFocus : Qt::ClickFocus);
+    // textEdited (typing, pasting, dropping) comes just before the textChanged of the same edit.
+    connect(box, &QLineEdit::textEdited, box, [box] { box->markEdited(); });
+    connect(box, &QLineEdit::textChanged, this, [this, box] { OctetChange(box); });
+    FOctetEdits[index] = box;
+}
+
+void TIPEdit::CreateDotLabel(int index)
+{
+    auto *dot = new ipedit_detail::DotLabel(this, index, FPanel);
+    dot->setObjectName(QStringLiteral("Dot%1").arg(index));
+    dot->setAlignment(Qt::AlignCenter);
+    dot->setAutoFillBackground(true);
+    dot->setBackgroundRole(QPalette::Base);
+    FDotLabels[index] = dot;
+}
+
+QLineEdit *TIPEdit::OctetEdit(int index) const
+{
+    return (index >= 0 && index < 4) ? FOctetEdits[index] : nullptr;
+}
+
+QLabel *TIPEdit::DotLabel(int index) const
+{
+    return (index >= 0 && index < 3) ? FDotLabels[index] : nullptr;
+}
+
+QWidget *TIPEdit::Panel() const
+{
+    return FPanel;
+}
+
+// ---- Text -----------------------------------------------------------------------------------
+
+QString TIPEdit::Text()
+{
+    const bool allEmpty = std::all_of(std::begin(FOctetEdits), std::end(FOctetEdits),
+                                      [](const OctetBox *b) { return b->text().isEmpty(); });
+    if (allEmpty)
+        return {};
+
+    QStringList octets;
+    for (int i = 0; i < 4; ++i) {
+        const QString text = FOctetEdits[i]->text();
+        if (text.isEmpty()) {
+            SetBoxText(i, QStringLiteral("0"));
+        } else if (!FAcceptOctal) {
+            if (!IsDecimalDigits(text))
+                throw GeneralError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+            SetBoxText(i, QString::number(text.toInt()));
+        }
+        octets << FOctetEdits[i]->text();
+    }
+    return octets.join(QLatin1Char('.'));
+}
+
+void TIPEdit::SetText(const QString &text)
+{
+    if (text.isEmpty()) {
+        for (int i = 0; i < 4; ++i)
+            SetBoxText(i, QString());
+        return;
+    }
+    try {
+        ValidateIPAddress(text);
+    } catch (...) {
+        throw AssertionError(QStringLiteral("Bad IP address string given to component"),
+                             QStringLiteral("UEditIPAddr"), kBadTextLine);
+    }
+    for (int i = 0; i < 4; ++i)
+        SetBoxText(i, QString::number(GetIPOctet(text, static_cast<uint8_t>(i + 1))));
+    FOctetEdits[0]->selectAll();
+}
+
+void TIPEdit::SetBoxText(int index, const QString &text)
+{
+    OctetBox *box = FOctetEdits[index];
+    if (box->text() != text)
+        box->setText(text);
+}
+
+// ---- Enabled and focus ----------------------------------------------------------------------
+
+void TIPEdit::SetEnabled(bool enabled)
+{
+    if (enabled == FEnabled)
+        return;
+    FEnabled = enabled;
+    // The colours follow the parts' own enabled state (see ApplyColours).
+    for (OctetBox *box : FOctetEdits) {
+        box->setEnabled(enabled);
+        box->update();
+    }
+    for (QLabel *dot : FDotLabels) {
+        dot->setEnabled(enabled);
+        dot->update();
+    }
+}
+
+void TIPEdit::SetFocus()
+{
+    OctetBox *box = FOctetEdits[0];
+    if (!box->isEnabled())
+        return;
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+}
+
+void TIPEdit::FocusBox(int index)
+{
+    const bool was = FInternalFocus;
+    FInternalFocus = true;
+    FOctetEdits[index]->setFocus(Qt::OtherFocusReason);
+    FInternalFocus = was;
+}
+
+bool TIPEdit::ContainsFocus() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && FPanel->isAncestorOf(focus);
+}
+
+void TIPEdit::OctetFocusIn(OctetBox *box, Qt::FocusReason reason)
+{
+    // A key-up can go astray when a key moves the focus elsewhere (Enter's handler does).
+    // Entering a box ends any read-only state left over from such a key.
+    for (OctetBox *b : FOctetEdits)
+        b->setReadOnly(false);
+    // The program focused the field: box 0 comes with all its text selected.
+    if (box->index() == 0 && reason == Qt::OtherFocusReason && !FInternalFocus)
+        box->selectAll();
+    FPanel->update();
+}
+
+void TIPEdit::FocusChanged(QWidget *old, QWidget *now)
+{
+    const bool wasInside = old && FPanel->isAncestorOf(old);
+    const bool isInside = now && FPanel->isAncestorOf(now);
+    if (wasInside != isInside)
+        FPanel->update();
+    // Leaving for another control of the same window; a message box or a deactivated window
+    // does not count.
+    if (wasInside && !isInside && now && now->window() == window())
+        PanelExit();
+}
+
+void TIPEdit::PanelExit()
+{
+    FOctetEdits[0]->selectAll();
+}
+
+void TIPEdit::PanelClick()
+{
+    if (!FEnabled)
+        return;
+    FocusBox(3);
+    FOctetEdits[3]->end(false);
+}
+
+void TIPEdit::DotLabelClick(int index)
+{
+    if (!FEnabled)
+        return;
+    FocusBox(index);
+    FOctetEdits[index]->end(false);
+}
+
+// ---- Keys and changes -----------------------------------------------------------------------
+
+void TIPEdit::OctetKeyDown(OctetBox *box, const QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Shift || key == Qt::Key_Control)
+        return;
+
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    // Keypad digits arrive as digit keys; the keypad decimal key acts as the period, also on
+    // layouts where it gives a comma.
+    const bool isDigit = key >= Qt::Key_0 && key <= Qt::Key_9;
+    const bool isPeriod = key == Qt::Key_Period
+                          || (key == Qt::Key_Comma && (mods & Qt::KeypadModifier));
+
+    const int i = box->index();
+    const QString text = box->text();
+    const int selStart = box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
+
+    if (key == Qt::Key_Right && i < 3 && selStart == text.length()) {
+        FocusBox(i + 1);
+        FOctetEdits[i + 1]->setCursorPosition(0);
+    } else if (key == Qt::Key_Left && i > 0 && selStart == 0) {
+        FocusBox(i - 1);
+        FOctetEdits[i - 1]->end(false);
+    } else if (key == Qt::Key_Backspace && i > 0 && selStart == 0 && !box->hasSelectedText()) {
+        // With text selected, Backspace only deletes the selection in this box.
+        OctetBox *prev = FOctetEdits[i - 1];
+        FocusBox(i - 1);
+        prev->end(false);
+        if (!prev->text().isEmpty())
+            prev->backspace();
+        prev->end(false);
+    } else if ((isPeriod || key == Qt::Key_Space) && !text.isEmpty() && i < 3) {
+        FocusBox(i + 1);
+        FOctetEdits[i + 1]->selectAll();
+    }
+
+    // Only plain digits, Backspace and Delete may edit the box. Every other key still moves
+    // the caret and the selection, but what it would type or change does not reach the box.
+    const bool modifierHeld =
+        mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool editKey = isDigit || key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    if (modifierHeld || !editKey)
+        box->setReadOnly(true);
+
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        emit OnKeyPress(this, QLatin1Char('\r'));
+}
+
+void TIPEdit::OctetKeyUp()
+{
+    for (OctetBox *box : FOctetEdits)
+        box->setReadOnly(false);
+}
+
+void TIPEdit::OctetChange(OctetBox *box)
+{
+    const bool edited = box->takeEdited();
+    const QString text = box->text();
+    const int i = box->index();
+    if (IsDecimalDigits(text) && text.toInt() > 255) {
+        SetBoxText(i, QStringLiteral("255"));
+        box->selectAll();
+        g_octetMessageFn(box, OctetRangeMessage(text));
+        return;
+    }
+    // Only an edit moves on to the next box; a text set by the program never does.
+    if (!edited)
+        return;
+    const int selStart = box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
+    if (i < 3 && text.length() == 3 && selStart == 3) {
+        FocusBox(i + 1);
+        FOctetEdits[i + 1]->setCursorPosition(0);
+    }
+}
+
+QString TIPEdit::OctetRangeMessage(const QString &previousText)
+{
+    return previousText
+           + QStringLiteral(" is not a valid entry. Please specify a value between 0 and 255 "
+                            "for this field.");
+}
+
+TIPEdit::OctetMessageFn TIPEdit::SetOctetMessageFn(OctetMessageFn fn)
+{
+    const OctetMessageFn previous = g_octetMessageFn;
+    g_octetMessageFn = fn ? fn : &ShowOctetMessageBox;
+    return previous;
+}
+
+// ---- Look -----------------------------------------------------------------------------------
+
+void TIPEdit::ApplyColours()
+{
+    // Boxes and dots: the text-box colour while enabled, the button colour while disabled.
+    // The panel keeps the text-box colour in both states.
+    const QPalette own = palette();
+    const QColor window = own.color(QPalette::Active, QPalette::Base);
+    const QColor buttonFace = own.color(QPalette::Active, QPalette::Button);
+
+    QPalette panelPal = FPanel->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        panelPal.setColor(group, QPalette::Base, window);
+    FPanel->setPalette(panelPal);
+
+    auto partPalette = [&](QPalette pal) {
+        pal.setColor(QPalette::Active, QPalette::Base, window);
+        pal.setColor(QPalette::Inactive, QPalette::Base, window);
+        pal.setColor(QPalette::Disabled, QPalette::Base, buttonFace);
+        return pal;
+    };
+    for (OctetBox *box : FOctetEdits) {
+        box->setPalette(partPalette(box->palette()));
+        box->updateHighlight();
+    }
+    for (QLabel *dot : FDotLabels)
+        dot->setPalette(partPalette(dot->palette()));
+}
+
+void TIPEdit::LayoutParts()
+{
+    FPanel->setGeometry(rect());
+    const int fw = FPanel->frameWidth();
+    const int innerWidth = std::max(0, width() - 2 * fw);
+    const int innerHeight = std::max(0, height() - 2 * fw);
+
+    // Boxes are 21 pixels wide, or wider when the field's font needs it and the field has the
+    // room; any width left over stays empty at the right, as in a text box.
+    const int wanted = std::max(kBoxWidth, static_cast<int>(std::ceil(ThreeDigitsWidth(font()))) + 2);
+    const int boxWidth = std::max(0, std::min(wanted, (innerWidth - 3 * kDotWidth) / 4));
+
+    // The boxes show the field's font, made smaller where three digits would not fit.
+    QFont boxFont = font();
+    while (ThreeDigitsWidth(boxFont) + 2 > boxWidth
+           && boxFont.pointSizeF() - 0.5 >= kSmallestPointSize) {
+        boxFont.setPointSizeF(boxFont.pointSizeF() - 0.5);
+    }
+    if (boxFont.pointSizeF() <= 0) // a font given in pixels
+        boxFont = font();
+
+    int x = fw;
+    for (int i = 0; i < 4; ++i) {
+        FOctetEdits[i]->setFont(boxFont);
+        FOctetEdits[i]->setGeometry(x, fw, boxWidth, innerHeight);
+        x += boxWidth;
+        if (i < 3) {
+            FDotLabels[i]->setFont(boxFont);
+            FDotLabels[i]->setGeometry(x, fw, kDotWidth, innerHeight);
+            x += kDotWidth;
+        }
+    }
+}
+
+QSize TIPEdit::sizeHint() const
+{
+    const int fw = FPanel->frameWidth();
+    const int box = std::max(kBoxWidth, static_cast<int>(std::ceil(ThreeDigitsWidth(font()))) + 2);
+    const int w = std::max(kFieldWidth, 2 * fw + 4 * box + 3 * kDotWidth);
+    const int h = std::max(kFieldHeight, fontMetrics().height() + 2 * fw + 2);
+    return {w, h};
+}
+
+QSize TIPEdit::minimumSizeHint() const
+{
+    return {kFieldWidth, kFieldHeight};
+}
+
+void TIPEdit::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    LayoutParts();
+}
+
+void TIPEdit::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        LayoutParts();
+        updateGeometry();
+        break;
+    case QEvent::PaletteChange:
+        ApplyColours();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace kestrane
