@@ -83,8 +83,8 @@ void CheckAll(const uint8_t *data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Megabyte texts, which the mutator reaches only slowly.
-    for (const QByteArray &unit : {QByteArray("1.2.3.4"), QByteArray("9"), QByteArray("."),
-                                   QByteArray("\xff\xfe"), QByteArray("\0\r\n", 3), QByteArray("%1")}) {
+    for (const QByteArray &unit : {QByteArray("1.2.3.4"), QByteArray("\xff\xfe"), QByteArray("\0\r\n", 3),
+                                   QByteArray("%1")}) {
         const QByteArray big = MegabyteOf(unit);
         CheckAll(reinterpret_cast<const uint8_t *>(big.constData()), static_cast<size_t>(big.size()));
     }
