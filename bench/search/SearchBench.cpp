@@ -1,0 +1,173 @@
+// Whole search runs over an in-memory network with a resolver that answers at once:
+// - full mode: 2 providers, 50 domains, 20,000 computers with comments, 200 host-name
+//   patterns of the four kinds (walk, matching, tree);
+// - quick mode: 1,001 IP address items;
+// - the matching alone (MatchInventory with a direct resolver, no worker threads).
+#include "platform/MemoryBrowser.h"
+#include "search/DomainFilter.h"
+#include "search/EnumNetwork.h"
+#include "search/MatchInventory.h"
+#include "search/SearchEngine.h"
+#include "search/testing/InMemorySearchWindow.h"
+#include "searchlist/SearchList.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QStringList>
+
+using namespace kestrane;
+
+namespace {
+
+class InstantResolver : public Resolver {
+public:
+    QString GetIPFromHostName(const QString &hostName) override
+    {
+        return hostName.isEmpty() ? QString() : QStringLiteral("10.20.30.40");
+    }
+    QString GetHostNameFromIP(const QString &ipAddress) override
+    {
+        return QStringLiteral("host-") + ipAddress.section(QLatin1Char('.'), 2, 3) + QStringLiteral(".corp.example");
+    }
+};
+
+const char *const Roles[] = {"file server", "print server", "workstation", "accounting desk", "build agent",
+                             "backup store", "reception", "lab machine"};
+
+// 2 providers x 25 domains x 400 computers.
+QString SyntheticNetwork()
+{
+    QString text;
+    int computer = 0;
+    for (int p = 0; p < 2; ++p) {
+        text += QStringLiteral("Provider %1 | provider comment\n").arg(p);
+        for (int d = 0; d < 25; ++d) {
+            text += QStringLiteral("  DOMAIN%1 | domain %1\n").arg(p * 25 + d, 2, 10, QLatin1Char('0'));
+            for (int c = 0; c < 400; ++c, ++computer) {
+                const char *prefix = computer % 10 == 0 ? "SRV" : "PC";
+                text += QStringLiteral("    \\\\%1%2 | %3 %4\n")
+                            .arg(QLatin1String(prefix))
+                            .arg(computer, 5, 10, QLatin1Char('0'))
+                            .arg(QLatin1String(Roles[computer % 8]))
+                            .arg(computer % 97);
+            }
+        }
+    }
+    return text;
+}
+
+// 50 of each kind: exact, begins-with, ends-with, contains.
+QStringList SyntheticPatterns()
+{
+    QStringList patterns;
+    for (int i = 0; i < 50; ++i) {
+        patterns << QStringLiteral("pc%1").arg(i * 397 + 1, 5, 10, QLatin1Char('0'));
+        patterns << QStringLiteral("SRV%1*").arg(i * 41, 4, 10, QLatin1Char('0'));
+        patterns << QStringLiteral("*desk %1").arg(i + 40);
+        patterns << QStringLiteral("*%1%2*").arg(QLatin1String(i % 2 ? "lab machine " : "backup store ")).arg(i + 10);
+    }
+    return patterns;
+}
+
+struct Network {
+    QString description = SyntheticNetwork();
+    QStringList patterns = SyntheticPatterns();
+};
+
+const Network &TheNetwork()
+{
+    static const Network network;
+    return network;
+}
+
+void BM_FullSearch(benchmark::State &state)
+{
+    const Network &net = TheNetwork();
+    auto browser = std::make_shared<MemoryBrowser>(net.description);
+    auto resolver = std::make_shared<InstantResolver>();
+    qint64 rows = 0;
+    QString found;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SearchList list;
+        for (const QString &p : net.patterns)
+            list.AddItem(p, KindHostName, true);
+        InMemorySearchWindow window;
+        window.LogYields = false;
+        SearchEngine engine(list, window, resolver, browser);
+        SearchRequest request;
+        request.fullMode = true;
+        state.ResumeTiming();
+
+        engine.Search(request);
+
+        state.PauseTiming();
+        rows = 0;
+        for (int i = 0; i < window.RootCount(); ++i) {
+            RowHandle provider = window.Root(i);
+            for (int j = 0; j < window.ChildCount(provider); ++j)
+                rows += window.ChildCount(window.Child(provider, j));
+        }
+        found = window.StatusPanel(3);
+        state.ResumeTiming();
+    }
+    state.counters["computer_rows"] = double(rows);
+    state.counters["found"] = found.section(QLatin1Char(' '), -1).toDouble();
+    state.counters["patterns"] = double(net.patterns.size());
+}
+BENCHMARK(BM_FullSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_MatchOnly(benchmark::State &state)
+{
+    const Network &net = TheNetwork();
+    MemoryBrowser browser(net.description);
+    TNetTreeArr walked;
+    std::atomic<bool> cancelled{false};
+    WalkHooks hooks;
+    hooks.yield = [] {};
+    hooks.cancelled = &cancelled;
+    EnumNetwork(browser, {}, walked, hooks);
+    InstantResolver resolver;
+    qint64 found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TNetTreeArr inventory = walked;   // fresh marks and caches, as in a new run
+        state.ResumeTiming();
+        found = 0;
+        for (const QString &p : net.patterns)
+            found += MatchInventory(p, KindHostName, inventory, resolver);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["entries"] = double(walked.size());
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_MatchOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_QuickSearch1001IPs(benchmark::State &state)
+{
+    auto resolver = std::make_shared<InstantResolver>();
+    std::shared_ptr<NetworkBrowser> noBrowser;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SearchList list;
+        for (int i = 0; i <= 1000; ++i)
+            list.AddItem(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), KindIPAddress, true);
+        InMemorySearchWindow window;
+        window.LogYields = false;
+        SearchEngine engine(list, window, resolver, noBrowser);
+        state.ResumeTiming();
+
+        engine.Search(SearchRequest{});
+
+        state.PauseTiming();
+        rows = window.RootCount();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_QuickSearch1001IPs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

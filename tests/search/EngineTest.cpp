@@ -1,0 +1,305 @@
+// Whole runs through SearchEngine, with an in-memory window, resolver and network.
+#include "NetworkFixtures.h"
+
+#include "platform/MemoryBrowser.h"
+#include "platform/ScriptedResolver.h"
+#include "search/SearchEngine.h"
+#include "search/WorkerCalls.h"
+#include "search/testing/InMemorySearchWindow.h"
+#include "searchlist/SearchList.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+
+using namespace kestrane;
+
+namespace {
+
+const QString Office = QStringLiteral(R"(
+Microsoft Windows Network
+  OFFICE | main office
+    \\SRV01 | File Server
+    \\PC01 | alice
+  LAB [open-fail]
+Web Services | wsd
+  HOME
+    \\NAS | storage
+)");
+
+const QString OfficeNames = QStringLiteral("SRV01=10.0.0.1; NAS=10.0.2.2; 10.0.0.3>pc01.office.example");
+
+template<class Window = InMemorySearchWindow>
+struct Rig {
+    SearchList list;
+    Window window;
+    std::shared_ptr<ScriptedResolver> resolver;
+    std::shared_ptr<MemoryBrowser> browser;
+    SearchEngine engine;
+
+    Rig(const QString &names, const QString &network = {}, SearchDeadlines deadlines = {})
+        : resolver(ScriptedResolver::FromText(names)),
+          browser(std::make_shared<MemoryBrowser>(network)),
+          engine(list, window, resolver, browser, deadlines)
+    {
+    }
+
+    void Add(const QString &text, int32_t tag, bool checked = true) { list.AddItem(text, tag, checked); }
+
+    // "text=tag" for every item, tags in hexadecimal.
+    QStringList Tags() const
+    {
+        QStringList out;
+        for (int i = 0; i < list.ItemCount(); ++i)
+            out.append(QStringLiteral("%1=%2").arg(list.ItemText(i)).arg(list.KindTag(i), 0, 16));
+        return out;
+    }
+
+    void Run(bool fullMode, const QString &filter = {})
+    {
+        SearchRequest request;
+        request.fullMode = fullMode;
+        request.domainFilterText = filter;
+        engine.Search(request);
+    }
+
+    QString Counters() const { return window.StatusPanel(3) + QLatin1Char('|') + window.StatusPanel(4); }
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+TEST(SearchRun, FrameStepsInOrder)
+{
+    Rig<> rig(OfficeNames);
+    rig.Run(false);
+    EXPECT_EQ(rig.window.Log(), (QStringList{
+                                    "group off", "search off", "cancel on", "cursor wait", "clear", "yield",
+                                    "panel 3 found # :", "panel 4 not found # :",
+                                    "panel 3 found # : 0", "panel 4 not found # : 0", "repaint list",
+                                    "expand",
+                                    "group on", "sort", "search on", "cancel off", "cursor default",
+                                }));
+    EXPECT_FALSE(rig.window.WaitCursor());
+    EXPECT_TRUE(rig.window.SearchGroupEnabled());
+    EXPECT_TRUE(rig.window.SearchButtonEnabled());
+    EXPECT_FALSE(rig.window.CancelButtonEnabled());
+    EXPECT_FALSE(rig.engine.IsRunning());
+}
+
+TEST(SearchRun, QuickModeRowsMarksAndCounters)
+{
+    Rig<> rig(QStringLiteral("pc01=10.0.0.5; srv.corp=10.0.0.7; back=10.0.0.9;"
+                             "10.0.0.5>pc01.corp.example; 10.0.0.6>nodot"));
+    rig.Add(QStringLiteral("pc01"), KindHostName);
+    rig.Add(QStringLiteral("10.0.0.5"), KindIPAddress);
+    rig.Add(QStringLiteral("10.0.0.6"), KindIPAddress);
+    rig.Add(QStringLiteral("srv.corp"), KindHostName);                  // dots of a host name item stay
+    rig.Add(QStringLiteral("pc*"), KindHostName);                       // no wildcards in quick mode
+    rig.Add(QStringLiteral("10.0.0.8"), KindIPAddress | NotFoundMark);  // still not found
+    rig.Add(QStringLiteral("old"), KindHostName | NotFoundMark, false); // unchecked: left alone
+    rig.Add(QStringLiteral("back"), KindHostName | NotFoundMark);       // found again
+    rig.Add(QStringLiteral("10.0.0.10"), 1 | NotFoundMark, false);
+
+    rig.Run(false, QStringLiteral("IGNORED"));
+
+    EXPECT_EQ(rig.window.RootTexts(), (QStringList{"PC01;10.0.0.5", "PC01;10.0.0.5", "NODOT;10.0.0.6",
+                                                   "SRV.CORP;10.0.0.7", "BACK;10.0.0.9"}));
+    EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 5|not found # : 2"));
+    EXPECT_EQ(rig.Tags(), (QStringList{"pc01=0", "10.0.0.5=1", "10.0.0.6=1", "srv.corp=0", "pc*=ff00",
+                                       "10.0.0.8=ff01", "old=ff00", "back=0", "10.0.0.10=ff01"}));
+    EXPECT_EQ(rig.resolver->CallLog(), (QStringList{"fwd pc01", "rev 10.0.0.5", "rev 10.0.0.6", "fwd srv.corp",
+                                                    "fwd pc*", "rev 10.0.0.8", "fwd back"}));
+    // One yield for the frame, one per checked item.
+    EXPECT_EQ(rig.window.Yields(), 1 + 7);
+    EXPECT_EQ(rig.browser->CallLog(), QStringList()) << "quick mode never browses";
+}
+
+TEST(SearchRun, FullModeTreeMarksAndCounters)
+{
+    Rig<> rig(OfficeNames, Office);
+    rig.Add(QStringLiteral("*srv*"), KindHostName);
+    rig.Add(QStringLiteral("10.0.0.3"), KindIPAddress);
+    rig.Add(QStringLiteral("nas"), KindHostName | NotFoundMark);
+    rig.Add(QStringLiteral("missing"), KindHostName);
+    rig.Add(QStringLiteral("*"), KindHostName | NotFoundMark, false);
+
+    rig.Run(true);
+
+    EXPECT_EQ(rig.window.Dump(), QStringLiteral("Microsoft Windows Network (#2)\n"
+                                                "  OFFICE (#2)\n"
+                                                "    SRV01;10.0.0.1;File Server\n"
+                                                "    PC01;10.0.0.3;alice\n"
+                                                "  LAB\n"
+                                                "Web Services (#1)\n"
+                                                "  HOME (#1)\n"
+                                                "    NAS;10.0.2.2;storage\n"));
+    EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 3|not found # : 1"));
+    EXPECT_EQ(rig.Tags(), (QStringList{"*srv*=0", "10.0.0.3=1", "nas=0", "missing=ff00", "*=ff00"}));
+    EXPECT_EQ(rig.browser->OpenHandles(), 0);
+    EXPECT_EQ(rig.browser->Violations(), QStringList());
+    // Frame, walk start, 8 records, 4 checked items.
+    EXPECT_EQ(rig.window.Yields(), 1 + 1 + 8 + 4);
+}
+
+TEST(SearchRun, FullModeWithFilterAndWithoutCheckedItems)
+{
+    Rig<> filtered(OfficeNames, Office);
+    filtered.Add(QStringLiteral("*srv*"), KindHostName);
+    filtered.Add(QStringLiteral("nas"), KindHostName);
+    filtered.Run(true, QStringLiteral(" home"));
+    EXPECT_EQ(filtered.window.Dump(), QStringLiteral("Microsoft Windows Network\n"
+                                                     "Web Services (#1)\n"
+                                                     "  HOME (#1)\n"
+                                                     "    NAS;10.0.2.2;storage\n"));
+    EXPECT_EQ(filtered.Counters(), QStringLiteral("found # : 1|not found # : 1"));
+
+    Rig<> unchecked(OfficeNames, Office);
+    unchecked.Add(QStringLiteral("*"), KindHostName, false);
+    unchecked.Run(true);
+    EXPECT_EQ(unchecked.window.Dump(), QStringLiteral("Microsoft Windows Network (#2)\n  OFFICE\n  LAB\n"
+                                                      "Web Services (#1)\n  HOME\n"));
+    EXPECT_EQ(unchecked.Counters(), QStringLiteral("found # : 0|not found # : 0"));
+
+    // An unreachable network: every checked item is not found, the tree stays empty.
+    Rig<> dark(OfficeNames, QStringLiteral("@root [open-fail]\nP\n  D"));
+    dark.Add(QStringLiteral("*"), KindHostName);
+    dark.Add(QStringLiteral("10.0.0.3"), KindIPAddress);
+    dark.Run(true);
+    EXPECT_EQ(dark.window.RootCount(), 0);
+    EXPECT_EQ(dark.Counters(), QStringLiteral("found # : 0|not found # : 2"));
+}
+
+TEST(SearchRun, CancelDuringTheWalkBuildsTheTreeFromWhatWasGathered)
+{
+    Rig<> rig(OfficeNames, Office);
+    rig.Add(QStringLiteral("*"), KindHostName);
+    // Yields: 1 frame, 2 walk start, 3 provider, 4 OFFICE, 5 SRV01, 6 before PC01.
+    rig.window.onYield = [&](int n) {
+        if (n == 6)
+            rig.engine.Cancel();
+    };
+    rig.Run(true);
+    EXPECT_EQ(rig.window.Dump(), QStringLiteral("Microsoft Windows Network (#1)\n"
+                                                "  OFFICE (#1)\n"
+                                                "    SRV01;10.0.0.1;File Server\n"));
+    EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 3|not found # : 0"));
+    EXPECT_TRUE(rig.engine.SearchCancelled()) << "not reset at the end of a run";
+    EXPECT_EQ(rig.browser->OpenHandles(), 0);
+    EXPECT_EQ(rig.window.Log().mid(rig.window.Log().size() - 5),
+              (QStringList{"group on", "sort", "search on", "cancel off", "cursor default"}));
+
+    // The next run starts with the flag cleared.
+    rig.window.onYield = nullptr;
+    rig.Run(true);
+    EXPECT_FALSE(rig.engine.SearchCancelled());
+    EXPECT_EQ(rig.window.RootCount(), 2);
+}
+
+TEST(SearchRun, CancelInQuickModeDoesNotShortenTheRun)
+{
+    Rig<> rig(QStringLiteral("a=10.0.0.1; b=10.0.0.2"));
+    rig.Add(QStringLiteral("a"), KindHostName);
+    rig.Add(QStringLiteral("b"), KindHostName);
+    rig.window.onYield = [&](int) { rig.engine.Cancel(); };
+    rig.Run(false);
+    EXPECT_EQ(rig.window.RootTexts(), (QStringList{"A;10.0.0.1", "B;10.0.0.2"}));
+}
+
+TEST(SearchRun, ALookupPastItsDeadlineCountsAsNotFound)
+{
+    SearchDeadlines deadlines;
+    deadlines.lookupMs = 150;
+    Rig<> rig(QStringLiteral("slow=10.0.0.1; fast=10.0.0.2"), {}, deadlines);
+    rig.resolver->Hang(QStringLiteral("slow"));
+    rig.Add(QStringLiteral("slow"), KindHostName);
+    rig.Add(QStringLiteral("fast"), KindHostName);
+
+    const auto start = std::chrono::steady_clock::now();
+    rig.Run(false);
+    EXPECT_LT(SecondsSince(start), 3.0);
+    EXPECT_EQ(rig.window.RootTexts(), QStringList{"FAST;10.0.0.2"});
+    EXPECT_EQ(rig.Tags(), (QStringList{"slow=ff00", "fast=0"}));
+    EXPECT_GT(rig.window.Waits(), 0) << "the window kept processing events meanwhile";
+
+    // The stuck lookup still runs; when it returns it touches nothing of the run.
+    EXPECT_GE(SearchEngine::RunningWorkers(), 1);
+    const int wakeUps = rig.window.WakeUps();
+    rig.resolver->Release();
+    EXPECT_TRUE(WaitForSearchWorkers(5000));
+    EXPECT_EQ(rig.window.WakeUps(), wakeUps);
+    EXPECT_EQ(SearchEngine::RunningWorkers(), 0);
+}
+
+TEST(SearchRun, BrowseCallsPastTheirDeadlineFailAndTheirHandlesAreClosedLater)
+{
+    SearchDeadlines deadlines;
+    deadlines.browseMs = 150;
+    Rig<> rig({}, QStringLiteral(R"(
+P
+  D | stuck open [hang]
+    \\A
+  E | stuck read [hang-read]
+    \\B
+  F
+    \\C
+)"),
+              deadlines);
+    rig.Add(QStringLiteral("*"), KindHostName);
+    rig.Run(true);
+    EXPECT_EQ(rig.window.Dump(), QStringLiteral("P (#3)\n  D\n  E\n  F (#1)\n    C;;\n"));
+    EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 5|not found # : 0"));
+
+    rig.browser->ReleaseHangs();
+    EXPECT_TRUE(WaitForSearchWorkers(5000));
+    EXPECT_EQ(rig.browser->OpenHandles(), 0) << "the late open and the stuck read's handle are closed";
+    EXPECT_EQ(rig.browser->Violations(), QStringList());
+}
+
+TEST(SearchRun, CancelStopsALongBrowseCall)
+{
+    Rig<> rig({}, QStringLiteral("P\n  D | slow [slow=20000]\n    \\\\A\n  E"));
+    rig.Add(QStringLiteral("*"), KindHostName);
+    rig.window.onWait = [&] {
+        if (rig.browser->CallLog().endsWith(QStringLiteral("open D")))
+            rig.engine.Cancel();
+    };
+    const auto start = std::chrono::steady_clock::now();
+    rig.Run(true);
+    EXPECT_LT(SecondsSince(start), 5.0);
+    // D keeps its own comment: it was not unreachable, the walk was stopped.
+    EXPECT_EQ(rig.window.Dump(), QStringLiteral("P (#1)\n  D\n"));
+    EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 2|not found # : 0"));
+    EXPECT_TRUE(WaitForSearchWorkers(5000));
+    EXPECT_EQ(rig.browser->OpenHandles(), 0);
+}
+
+namespace {
+
+class FailingWindow : public InMemorySearchWindow {
+public:
+    RowHandle AddRootRow(const QString &) override { throw std::runtime_error("out of rows"); }
+};
+
+} // namespace
+
+TEST(SearchRun, AnErrorStillRunsBothCleanUps)
+{
+    Rig<FailingWindow> rig(QStringLiteral("a=10.0.0.1"));
+    rig.Add(QStringLiteral("a"), KindHostName);
+    rig.Add(QStringLiteral("b"), KindHostName);
+    EXPECT_THROW(rig.Run(false), std::runtime_error);
+    const QStringList log = rig.window.Log();
+    EXPECT_FALSE(log.contains(QStringLiteral("expand")));
+    EXPECT_EQ(log.mid(log.size() - 8), (QStringList{"panel 3 found # : 1", "panel 4 not found # : 0", "repaint list",
+                                                    "group on", "sort", "search on", "cancel off",
+                                                    "cursor default"}));
+    EXPECT_FALSE(rig.engine.IsRunning());
+    // The item that was cut short keeps its cleared mark; the next one was never visited.
+    EXPECT_EQ(rig.Tags(), (QStringList{"a=0", "b=0"}));
+}
