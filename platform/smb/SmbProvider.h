@@ -1,5 +1,10 @@
 #pragma once
 // The SMB browse list (workgroups and domains, then their servers) through libsmbclient.
+//
+// Every request runs libsmbclient in a short-lived helper process (kestrane-smb-browse):
+// the library keeps process-wide state and is not safe to use from several threads, a
+// request that a deadline abandoned can be ended at once, Cancel ends the request in flight,
+// and no name cache outlives a request.
 #include "platform/NetworkProvider.h"
 
 #include <QString>
@@ -10,8 +15,14 @@ namespace kestrane {
 struct SmbOptions {
     int timeoutMs = 5000;     // handed to the library; our own deadline is the caller's
     QString configFile;       // smb.conf for the client; empty: the library's default
+    QString helperPath;       // the browse helper; empty: DefaultSmbHelperPath()
+    int hardLimitMs = 120000; // a request still running after this long is ended
 };
 
 std::shared_ptr<NetworkProvider> MakeSmbProvider(SmbOptions options = {});
+
+// Where the browse helper is looked for: beside the program, in the build tree, then where
+// it is installed. Empty when none of them holds it.
+QString DefaultSmbHelperPath();
 
 } // namespace kestrane

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Stands in for kestrane-smb-browse in the provider's tests. The scenario is the value of
+# --config; the URL is the last argument. Writes the helper's stream format (SmbListing.h).
+set -u
+export LC_ALL=C
+scenario=
+url=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --config) scenario=$2; shift 2 ;;
+        --timeout|--debug) shift 2 ;;
+        *) url=$1; shift ;;
+    esac
+done
+
+u32() {
+    local b
+    printf -v b '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255))
+    printf "$b"
+}
+entry() { printf R; u32 "$1"; u32 ${#2}; printf %s "$2"; u32 ${#3}; printf %s "$3"; }
+end() { printf E; u32 "$1"; }
+
+case "$scenario" in
+    list)      # two workgroups, a server and a share: the provider keeps what the level lists
+        printf KSB1
+        entry 1 TESTGRP KFILE; entry 1 OTHERGRP KOTHER; entry 2 KFILE 'file server'; entry 3 public ''
+        end 0 ;;
+    echo-url)  # one server named after the URL that arrived
+        printf KSB1; entry 2 "$url" ''; end 0 ;;
+    enoent) printf KSB1; end 2 ;;
+    refused) printf KSB1; end 111 ;;
+    partial)   # a read failed after one entry
+        printf KSB1; entry 2 KFILE ''; end 5 ;;
+    slow) sleep 30 ;;
+    late) sleep 3; printf KSB1; entry 2 LATE ''; end 0 ;;
+    junk) printf 'no stream at all' ;;
+    cut) printf KSB1; entry 2 KFILE 'file server' | head -c 9 ;;
+    crash) printf KSB1; end 0; kill -SEGV $$ ;;
+    *) exit 2 ;;
+esac
