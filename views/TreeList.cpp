@@ -108,7 +108,7 @@ bool TreeListItem::operator<(const QTreeWidgetItem &other) const
 QVariant TreeListItem::data(int column, int role) const
 {
     if (role == Qt::ToolTipRole)
-        return JoinHint(QStringLiteral("\n"));
+        return treeWidget() ? QVariant(treeWidget()->toolTip()) : QVariant();
     return QTreeWidgetItem::data(column, role);
 }
 
@@ -239,7 +239,13 @@ TreeList::TreeList(QWidget *parent) : QTreeWidget(parent)
     });
 }
 
-TreeList::~TreeList() = default;
+TreeList::~TreeList()
+{
+    // The model and the selection model go when the widget's children are deleted, after our
+    // members; they must not call back into us then.
+    disconnect(model(), nullptr, this, nullptr);
+    disconnect(selectionModel(), nullptr, this, nullptr);
+}
 
 QString TreeList::HintText()
 {

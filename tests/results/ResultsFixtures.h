@@ -1,0 +1,104 @@
+#pragma once
+// Small fixtures for the results tree tests: a tree built from an outline, a feedback that
+// records instead of beeping and asking, and the usual row shapes.
+#include "views/ResultsActions.h"
+#include "views/TreeList.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QStringList>
+#include <QTest>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace kestrane::testing {
+
+// Records beeps and boxes; the question is answered with `answer`.
+class RecordingFeedback : public ResultsFeedback {
+public:
+    void WarningBeep() override { events << QStringLiteral("warning-beep"); }
+    void ErrorBeep() override { events << QStringLiteral("error-beep"); }
+    bool ConfirmOpenMany(QWidget *, const QString &text) override
+    {
+        events << QStringLiteral("question");
+        questions << text;
+        return answer;
+    }
+    void ShowOpenFailures(QWidget *, const QString &text) override
+    {
+        events << QStringLiteral("failures");
+        failureTexts << text;
+    }
+
+    bool answer = true;
+    QStringList events;
+    QStringList questions;
+    QStringList failureTexts;
+};
+
+// Builds rows from lines: the number of leading blanks / 2 is the depth.
+inline void BuildTree(TreeList &tree, const QStringList &outline)
+{
+    std::vector<QTreeWidgetItem *> parents;
+    for (const QString &line : outline) {
+        qsizetype blanks = 0;
+        while (blanks < line.size() && line.at(blanks) == QLatin1Char(' '))
+            ++blanks;
+        const auto depth = static_cast<std::size_t>(blanks / 2);
+        parents.resize(depth);
+        QTreeWidgetItem *item = depth == 0 ? tree.AddRootRow(line.mid(blanks))
+                                           : tree.AddChildRow(parents.back(), line.mid(blanks));
+        parents.push_back(item);
+    }
+    tree.expandAll();
+}
+
+// Texts of every row in tree order, children indented by two blanks per level.
+inline QStringList Outline(const TreeList &tree)
+{
+    QStringList lines;
+    for (QTreeWidgetItem *item : tree.RowsInTreeOrder()) {
+        int depth = 0;
+        for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+            ++depth;
+        lines << QString(depth * 2, QLatin1Char(' ')) + TreeList::RowText(item);
+    }
+    return lines;
+}
+
+inline QTreeWidgetItem *FindRow(const TreeList &tree, const QString &text)
+{
+    for (QTreeWidgetItem *item : tree.RowsInTreeOrder())
+        if (TreeList::RowText(item) == text)
+            return item;
+    return nullptr;
+}
+
+// A tree shown off screen, wired to the actions the way the window wires it.
+struct ShownTree {
+    ShownTree()
+    {
+        tree.resize(1200, 500);
+        QObject::connect(&tree, &TreeList::keyDown, &tree,
+                         [this](int key, Qt::KeyboardModifiers m) { results::KeyDown(tree, key, m); });
+        tree.show();
+        (void)QTest::qWaitForWindowExposed(&tree);
+    }
+    void Click(const QString &row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTreeWidgetItem *item = FindRow(tree, row);
+        Q_ASSERT(item);
+        const QRect rect = tree.visualItemRect(item);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, modifiers, QPoint(rect.left() + 40, rect.center().y()));
+    }
+    TreeList tree;
+};
+
+} // namespace kestrane::testing
