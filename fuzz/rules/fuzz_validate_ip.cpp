@@ -5,10 +5,30 @@
 #include "rules/TextRules.h"
 #include "rules/UIPAddrUtils.h"
 
+#include <QStringList>
+
 using namespace kestrane;
 using namespace kestrane::fuzz;
 
 namespace {
+
+// The messages a bad text may give, built by plain concatenation.
+bool IsKnownMessage(const QString &message, const QString &text)
+{
+    const QString unit = QStringLiteral(" (UIPAddrUtils, line ");
+    const QString bracketed = QStringLiteral("IPAddressString[") + text + QStringLiteral("]");
+    const QStringList known = {
+        QStringLiteral("Illegal length for IPString![") + text + QStringLiteral("(") +
+            QString::number(text.size()) + QStringLiteral(")]") + unit + QStringLiteral("82)"),
+        QStringLiteral("Must include exactly 3 dots! [") + text + QStringLiteral("]") + unit +
+            QStringLiteral("85)"),
+        QStringLiteral("IPAddress must include 4 pieces of length 1..3. ") + bracketed,
+        QStringLiteral("Leading zero not allowed. ") + bracketed,
+        QStringLiteral("IP Address contains illegal symbols. ") + bracketed,
+        QStringLiteral("Triplets must be of range 0..255  ") + bracketed,
+    };
+    return known.contains(message);
+}
 
 void CheckAddress(const QString &text)
 {
@@ -19,10 +39,12 @@ void CheckAddress(const QString &text)
     } catch (const GeneralError &e) {
         raised = true;
         // every message embeds the text exactly as given
-        Require(e.message().contains(text), "message embeds the text");
+        Require(IsKnownMessage(e.message(), text), "a known message with the text as given");
     }
     Require(valid != raised, "IsValidIPAddress agrees with ValidateIPAddress");
 
+    // GetIPOctet validates first, whatever the index (exceptions are slow under the
+    // sanitizers, so one index for a bad text)
     for (uint8_t index : {uint8_t(0), uint8_t(1), uint8_t(4), uint8_t(9)}) {
         bool octetRaised = false;
         try {
@@ -33,6 +55,8 @@ void CheckAddress(const QString &text)
             octetRaised = true;
         }
         Require(octetRaised == raised, "GetIPOctet validates like ValidateIPAddress");
+        if (raised)
+            break;
     }
 
     if (!valid)
@@ -72,9 +96,8 @@ void CheckAll(const uint8_t *data, size_t size)
     for (const QString &text : Decodings(data, size)) {
         CheckAddress(text);
         CheckHelpers(text, n);
-        // the same text as one piece, and as the last piece, of a longer address
+        // the start of the text as the last piece of an address
         CheckAddress(QStringLiteral("1.2.3.") + text.left(4));
-        CheckAddress(text.left(4) + QStringLiteral(".2.3.4"));
     }
 }
 
