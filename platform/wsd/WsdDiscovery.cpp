@@ -52,9 +52,10 @@ public:
 
         // Everything still open ends here, on the thread that made it.
         for (auto &[key, get] : gets_) {
-            if (get.socket)
-                get.socket->abort();
+            get.socket->disconnect(&context_);
+            get.socket->abort();
         }
+        result.elapsedMs = clock_.elapsed();
         result.cancelled = cancelled_;
         result.ok = !cancelled_;
         result.hosts = std::move(hosts_);
@@ -245,14 +246,15 @@ private:
         if (it == gets_.end())
             return;
         Get &get = it->second;
-        get.raw += get.socket->readAll();
+        if (get.socket->bytesAvailable() > 0)
+            get.raw += get.socket->readAll();
         const HttpReply reply = ParseHttpReply(get.raw, closed, MaxMetadataBytes);
         if (reply.state == HttpReply::State::NeedMore)
             return;
         if (reply.state == HttpReply::State::Complete && reply.status == 200) {
             if (const auto text = ParseMetadataComputer(reply.body)) {
                 if (const auto info = ParseComputerText(*text))
-                    hosts_.push_back({key, endpoints_[key].from, *info});
+                    hosts_.push_back({key, endpoints_[key].from, *info, clock_.elapsed()});
             }
         }
         EndGet(key);
