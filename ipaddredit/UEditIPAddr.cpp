@@ -244,7 +244,12 @@ TIPEdit::TIPEdit(QWidget *parent) : QWidget(parent)
     FEnabled = true;
 }
 
-TIPEdit::~TIPEdit() = default;
+TIPEdit::~TIPEdit()
+{
+    // The parts are destroyed after this body; the focus leaving them then must not reach
+    // the half-destroyed field.
+    disconnect(qApp, &QApplication::focusChanged, this, &TIPEdit::FocusChanged);
+}
 
 void TIPEdit::CreateOctetEdit(int index)
 {
