@@ -5,15 +5,17 @@
 # Usage: tests/net/samba-testnet.sh COMMAND
 #   start          builds the network and starts the servers; returns once every server has
 #                  started (the browse list needs ~30 s more: see `wait`)
-#   wait [SECONDS] waits until the client sees both workgroups and every server in the browse
-#                  list (default bound 90 s); exit status 1 when the bound runs out
-#   up             start, then wait
+#   wait [SECONDS] waits until the client sees every workgroup and server in the browse list
+#                  (default bound 90 s; exit status 1 when it runs out), then retires SILENTGRP's
+#                  master (see below)
+#   up [SECONDS]   start, then wait
 #   stop           stops every process this network started and removes its namespaces and
 #                  files; also cleans up after a crashed run. Safe to repeat.
 #   status         lists the namespaces, the processes in them and the browse list
-#   silence on|off makes OTHERGRP's master browser silent for the client: the client's name
-#                  records (lmhosts) then point OTHERGRP at 10.213.7.66, whose packets are
-#                  dropped (a neighbour entry sends them to a MAC address nobody has)
+#   silence on|off makes SILENTGRP's master silent for the client: the client's name records
+#                  (lmhosts) then point SILENTGRP at 10.213.7.66, whose packets are dropped (a
+#                  neighbour entry sends them to a MAC address nobody has). Off: SILENTGRP's
+#                  master is simply gone, and asking for it fails at once.
 #   exec CMD...    runs CMD inside the client namespace (e.g. a test or the program)
 #
 # The network (subnet 10.213.7.0/24; it exists only inside the namespaces):
@@ -21,6 +23,10 @@
 #   ksmb-fs       KFILE   10.213.7.11  TESTGRP, master browser, server string "file server"
 #   ksmb-ps       KPRINT  10.213.7.12  TESTGRP, server string "print server"
 #   ksmb-os       KOTHER  10.213.7.21  OTHERGRP, master browser, server string "other server"
+#   ksmb-gone     KGONE   10.213.7.31  SILENTGRP, master browser (nmbd only). Once the other
+#                 masters have learned SILENTGRP, `wait` stops it and takes its link down:
+#                 SILENTGRP stays in their browse lists (for minutes) with nobody behind it.
+#                 KSMB_STALE_GROUP=0 leaves this host out.
 #   ksmb-client   KCLIENT 10.213.7.2   where tests run; /etc/hosts names every server, and
 #                 /etc/samba holds the client's smb.conf (both through /etc/netns/ksmb-client)
 #   ksmb-lone     10.213.7.2 on a dummy device joined to nothing: a LAN without any server
@@ -42,6 +48,9 @@ NET_STATE=${KSMB_STATE:-/run/ksmb-testnet}
 . "$here/netns-lib.sh"
 
 CLIENT=client
+STALE_GROUP=${KSMB_STALE_GROUP:-1}
+# the master that goes away: short name, octet, NetBIOS name, workgroup
+STALE="gone 31 KGONE SILENTGRP"
 SILENT_IP=$NET_SUBNET.66
 SILENT_MAC=02:6b:73:6d:62:66
 
@@ -144,7 +153,9 @@ cmd_start() {
         echo "127.0.0.1 localhost"
         echo "$NET_SUBNET.2 KCLIENT kclient"
     } >"$hosts_file"
-    for line in "${HOSTS[@]}"; do
+    local all=("${HOSTS[@]}")
+    [ "$STALE_GROUP" = 1 ] && all+=("$STALE yes gone server")
+    for line in "${all[@]}"; do
         read -r short octet nbname group master comment <<<"$line"
         dir="$NET_STATE/$short"
         mkdir -p "$dir"/{lock,state,cache,private,run,ncalrpc,usershares,log,share}
@@ -173,6 +184,13 @@ cmd_start() {
             net_daemon "$short" smbd "$dir/run/smbd.pid" smbd -D -s "$dir/smb.conf"
         fi
     done
+    if [ "$STALE_GROUP" = 1 ]; then
+        read -r short octet nbname group <<<"$STALE"
+        if [ ! -e "$NET_STATE/$short.retired" ] && { [ ! -s "$NET_STATE/pids/$short.nmbd.pid" ] ||
+                ! kill -0 "$(cat "$NET_STATE/pids/$short.nmbd.pid")" 2>/dev/null; }; then
+            net_daemon "$short" nmbd "$NET_STATE/$short/run/nmbd.pid" nmbd -D -s "$NET_STATE/$short/smb.conf"
+        fi
+    fi
     date +%s >"$NET_STATE/started"
     trap - ERR
 }
@@ -194,7 +212,11 @@ cmd_wait() {
         for w in "W TESTGRP" "W OTHERGRP" "S TESTGRP KFILE" "S TESTGRP KPRINT" "S OTHERGRP KOTHER"; do
             grep -qx "$w" <<<"$list" || missing=1
         done
+        if [ "$STALE_GROUP" = 1 ] && [ ! -e "$NET_STATE/gone.retired" ]; then
+            grep -qx "W SILENTGRP" <<<"$list" || missing=1
+        fi
         if [ $missing = 0 ]; then
+            retire_stale_master
             now=$(date +%s)
             echo "browse list complete after $((now - $(cat "$NET_STATE/started" 2>/dev/null || echo "$start"))) s"
             return 0
@@ -209,12 +231,26 @@ cmd_wait() {
     done
 }
 
+# SILENTGRP's master goes away without a word: killed, and its link taken down.
+retire_stale_master() {
+    [ "$STALE_GROUP" = 1 ] || return 0
+    [ -e "$NET_STATE/gone.retired" ] && return 0
+    local f
+    for f in "$NET_STATE"/pids/gone.*.pid; do
+        [ -e "$f" ] || continue
+        kill -KILL "$(cat "$f")" 2>/dev/null || true
+        rm -f "$f"
+    done
+    ip -n "$(net_ns gone)" link set eth0 down
+    touch "$NET_STATE/gone.retired"
+}
+
 cmd_silence() {
     need_root
     local lmhosts; lmhosts=$(net_etc_file "$CLIENT" samba/lmhosts)
     case "${1:-}" in
         on)
-            echo "$SILENT_IP OTHERGRP#1d" >"$lmhosts"
+            echo "$SILENT_IP SILENTGRP#1d" >"$lmhosts"
             ip -n "$(net_ns "$CLIENT")" neigh replace "$SILENT_IP" lladdr "$SILENT_MAC" dev eth0 nud permanent
             ;;
         off)
@@ -244,7 +280,7 @@ cmd_status() {
 case "${1:-}" in
     start) cmd_start ;;
     wait) shift; cmd_wait "$@" ;;
-    up) cmd_start; cmd_wait "${2:-90}" ;;
+    up) shift; cmd_start; cmd_wait "$@" ;;
     stop) need_root; net_teardown ;;
     status) need_root; cmd_status ;;
     silence) shift; cmd_silence "$@" ;;

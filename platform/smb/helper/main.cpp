@@ -6,6 +6,7 @@
 // Usage: kestrane-smb-browse [--timeout MS] [--config FILE] [--debug LEVEL] URL
 #include "SmbContext.h"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -47,6 +48,11 @@ int main(int argc, char **argv)
     if (getppid() == 1)
         return 1;
     std::signal(SIGPIPE, SIG_IGN);
+    // The library prints some messages to stdout: keep the answer on a descriptor of its own
+    // and send stdout to stderr.
+    const int answer = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (answer < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return 1;
 
     kestrane::smb::ContextSettings settings;
     const char *url = nullptr;
@@ -74,5 +80,5 @@ int main(int argc, char **argv)
         kestrane::smb::SmbContext ctx(settings);
         ctx.List(url, out);
     }
-    return WriteAll(STDOUT_FILENO, out.Bytes()) ? 0 : 1;
+    return WriteAll(answer, out.Bytes()) ? 0 : 1;
 }
