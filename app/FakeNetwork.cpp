@@ -1,0 +1,43 @@
+#include "FakeNetwork.h"
+
+#include "platform/MemoryBrowser.h"
+#include "platform/ScriptedResolver.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace kestrane {
+
+FakeNetwork ParseFakeNetwork(const QString &text)
+{
+    QStringList browser;
+    QStringList resolver;
+    FakeNetwork network;
+    QStringList *section = &browser;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed == QLatin1String("[browser]"))
+            section = &browser;
+        else if (trimmed == QLatin1String("[resolver]"))
+            section = &resolver;
+        else if (trimmed == QLatin1String("[paste]"))
+            section = &network.pasteLines;
+        else if (section == &network.pasteLines && (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))))
+            continue;
+        else
+            section->append(section == &network.pasteLines ? trimmed : line);
+    }
+    network.browser = std::make_shared<MemoryBrowser>(browser.join(QLatin1Char('\n')));
+    network.resolver = ScriptedResolver::FromText(resolver.join(QLatin1Char('\n')));
+    return network;
+}
+
+FakeNetwork LoadFakeNetwork(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw std::runtime_error("cannot read the fake network file " + path.toStdString());
+    return ParseFakeNetwork(QString::fromUtf8(file.readAll()));
+}
+
+} // namespace kestrane

@@ -1,0 +1,28 @@
+#pragma once
+// A made-up network read from a text file, for screenshots and trying the program out without
+// touching the real network. Started with KESTRANE_FAKE_NETWORK=<file>.
+//
+// The file has up to three sections:
+//   [browser]   the neighbourhood, in the in-memory browser's description format
+//   [resolver]  "name=10.0.0.1" forward and "10.0.0.1>name" reverse answers, one per line
+//   [paste]     lines that the screenshot run pastes into the search list
+#include "platform/NetworkBrowser.h"
+#include "platform/Resolver.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace kestrane {
+
+struct FakeNetwork {
+    std::shared_ptr<Resolver> resolver;
+    std::shared_ptr<NetworkBrowser> browser;
+    QStringList pasteLines;
+};
+
+// Reads the file; throws std::runtime_error when it cannot be read or parsed.
+FakeNetwork LoadFakeNetwork(const QString &path);
+FakeNetwork ParseFakeNetwork(const QString &text);
+
+} // namespace kestrane

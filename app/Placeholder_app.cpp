@@ -1,2 +1,0 @@
-// placeholder; replaced as the folder fills
-namespace kestrane { void app_placeholder() {} }

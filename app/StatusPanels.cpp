@@ -1,0 +1,47 @@
+#include "StatusPanels.h"
+
+namespace kestrane {
+
+StatusPanels::StatusPanels(QWidget *parent) : QStatusBar(parent)
+{
+    static const char *const initial[PanelCount] = {
+        "search list # : 0000", "checked # : 0000", "selected # : 0000",
+        "found # : 0000",       "not found #: 0000", "hostname: teal, ip: purple, not found: red",
+    };
+    setFixedHeight(Height);
+    setSizeGripEnabled(true);
+    setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
+    for (int i = 0; i < PanelCount; ++i) {
+        auto *panel = new QLabel(QString::fromLatin1(initial[i]), this);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setContentsMargins(2, 0, 2, 0);
+        panel->setTextFormat(Qt::PlainText);
+        if (i < PanelCount - 1) {
+            panel->setFixedWidth(Widths[size_t(i)]);
+            addWidget(panel);
+        } else {
+            panel->setMinimumWidth(Widths[size_t(i)]);
+            addWidget(panel, 1);
+        }
+        m_panels[size_t(i)] = panel;
+    }
+}
+
+void StatusPanels::SetPanelText(int index, const QString &text)
+{
+    if (index >= 0 && index < PanelCount)
+        m_panels[size_t(index)]->setText(text);
+}
+
+QString StatusPanels::PanelText(int index) const
+{
+    return index >= 0 && index < PanelCount ? m_panels[size_t(index)]->text() : QString();
+}
+
+QLabel *StatusPanels::Panel(int index) const
+{
+    return index >= 0 && index < PanelCount ? m_panels[size_t(index)] : nullptr;
+}
+
+} // namespace kestrane

@@ -1,0 +1,69 @@
+#pragma once
+// The window's side of a search run: the results tree, the status panels, the search group
+// and buttons, the cursor, and the event processing while the run waits.
+#include "search/SearchWindow.h"
+
+#include <QObject>
+#include <functional>
+
+class QEventLoop;
+class QWidget;
+
+namespace kestrane {
+
+class TreeList;
+class StatusPanels;
+class SearchListView;
+class SearchListController;
+
+struct WindowSearchParts {
+    TreeList *tree = nullptr;
+    StatusPanels *status = nullptr;
+    SearchListView *list = nullptr;
+    SearchListController *listController = nullptr;
+    QWidget *searchGroup = nullptr;   // gbSearch
+    QWidget *searchButton = nullptr;  // bbSearch
+    QWidget *cancelButton = nullptr;  // bbCancel
+    std::function<void()> finalSort;  // TreeListHeaderClick with no sender and column 0
+};
+
+class WindowSearch : public QObject, public SearchWindow {
+    Q_OBJECT
+public:
+    explicit WindowSearch(WindowSearchParts parts, QObject *parent = nullptr);
+    ~WindowSearch() override;
+
+    void ClearRows() override;
+    RowHandle AddRootRow(const QString &text) override;
+    RowHandle AddChildRow(RowHandle parent, const QString &text) override;
+    int RootCount() const override;
+    RowHandle Root(int index) const override;
+    int ChildCount(RowHandle row) const override;
+    RowHandle Child(RowHandle row, int index) const override;
+    QString RowText(RowHandle row) const override;
+    void SetRowText(RowHandle row, const QString &text) override;
+    void FocusAndExpandTree() override;
+
+    void SetStatusPanel(int index, const QString &text) override;
+    void RepaintSearchList() override;
+
+    void Yield() override;
+    void WaitForEvents(int maxMs) override;
+    void WakeUp() override;
+
+    void SetWaitCursor(bool on) override;
+    void SetSearchGroupEnabled(bool enabled) override;
+    void SetSearchButtonEnabled(bool enabled) override;
+    void SetCancelButtonEnabled(bool enabled) override;
+    void RequestFinalSort() override;
+
+private:
+    void Woken();
+
+    WindowSearchParts m_parts;
+    QEventLoop *m_waiting = nullptr;
+    bool m_wokenEarly = false;
+    bool m_waitCursor = false;
+};
+
+} // namespace kestrane

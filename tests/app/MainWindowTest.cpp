@@ -1,0 +1,588 @@
+// The main window on real widgets: layout, modes, Enter keys, Esc, hints and help cursors,
+// the general error box, and whole quick searches clicked through the window.
+#include "../views/RecordingFeedback.h"
+
+#include "app/FakeNetwork.h"
+#include "app/GeneralErrorBox.h"
+#include "app/StatusPanels.h"
+#include "app/UnitMain.h"
+#include "ipaddredit/UEditIPAddr.h"
+#include "platform/MemoryBrowser.h"
+#include "platform/ScriptedResolver.h"
+#include "views/SearchListController.h"
+#include "views/SearchListView.h"
+#include "views/TreeList.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kestrane {
+namespace {
+
+using testing::RecordingFeedback;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resolver = ScriptedResolver::FromText(QStringLiteral(
+            "pc01=10.0.0.5\n10.0.0.9>lab-pc.example.org\n10.0.0.5>pc01.example.org"));
+        KestraneServices services;
+        services.resolver = resolver;
+        services.browser = std::make_shared<MemoryBrowser>(QString());
+        services.feedback = feedback;
+        services.deadlines.lookupMs = 5000;
+        window = std::make_unique<TfrmKestrane>(services);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override
+    {
+        resolver->Release();
+        window.reset();
+        QApplication::processEvents();
+    }
+
+    // Types into whichever control has the focus, key by key, as a user would.
+    static void TypeIntoFocus(const QString &text)
+    {
+        for (QChar c : text) {
+            QWidget *target = QApplication::focusWidget();
+            ASSERT_NE(target, nullptr);
+            QTest::keyClick(target, c.toLatin1());
+        }
+    }
+
+    static void PressEnterInFocus()
+    {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+
+    QStringList RootTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < window->TreeList->topLevelItemCount(); ++i)
+            texts << TreeList::RowText(window->TreeList->topLevelItem(i));
+        return texts;
+    }
+
+    QString Panel(int i) const { return window->StatusBar1->PanelText(i); }
+
+    std::shared_ptr<ScriptedResolver> resolver;
+    std::shared_ptr<RecordingFeedback> feedback = std::make_shared<RecordingFeedback>();
+    std::unique_ptr<TfrmKestrane> window;
+};
+
+struct Placement {
+    const char *name;
+    QRect design;
+    bool right, bottom, stretchX, stretchY;
+};
+
+const Placement placements[] = {
+    {"TreeList", {5, 24, 460, 389}, false, false, true, true},
+    {"gbSearch", {472, 3, 265, 377}, true, false, false, true},
+    {"bbSearch", {472, 388, 73, 25}, true, true, false, false},
+    {"bbCancel", {552, 388, 73, 25}, true, true, false, false},
+    {"bbAbout", {636, 388, 25, 25}, true, true, false, false},
+    {"bbExit", {672, 388, 65, 25}, true, true, false, false},
+    {"rbName", {12, 20, 73, 17}, false, false, false, false},
+    {"rbIP", {148, 20, 57, 17}, false, false, false, false},
+    {"edHostname", {12, 40, 121, 21}, false, false, false, false},
+    {"IPEdit1", {152, 40, 100, 21}, false, false, false, false},
+    {"IPEdit2", {152, 68, 100, 21}, false, false, false, false},
+    {"edFilterDomain", {12, 80, 121, 21}, false, false, false, false},
+    {"cbResolveIpAddr", {184, 114, 77, 23}, false, false, false, false},
+    {"clbItems", {8, 140, 249, 229}, false, false, false, true},
+    {"cbIpRange", {204, 20, 49, 17}, false, false, false, false},
+    {"Label1", {12, 66, 117, 13}, false, false, false, false},
+    {"Bevel1", {140, 40, 5, 61}, false, false, false, false},
+    {"Bevel2", {8, 108, 249, 9}, false, false, false, false},
+    {"rxsbAdd", {12, 116, 21, 21}, false, false, false, false},
+    {"rxsbSub", {34, 116, 21, 21}, false, false, false, false},
+    {"rxsbClrAll", {56, 116, 21, 21}, false, false, false, false},
+    {"rxsbCheckAll", {84, 116, 21, 21}, false, false, false, false},
+    {"rxsbUnCheckAll", {106, 116, 21, 21}, false, false, false, false},
+    {"rxsbCopy", {134, 116, 21, 21}, false, false, false, false},
+    {"rxsbPaste", {156, 116, 21, 21}, false, false, false, false},
+};
+
+TEST_F(MainWindowTest, StartsInItsDesignedState)
+{
+    EXPECT_EQ(window->windowTitle(), "Kestrane v1.3");
+    EXPECT_EQ(window->size(), QSize(742, 435));
+    EXPECT_EQ(window->centralWidget()->height() + window->StatusBar1->height(), 435);
+    EXPECT_EQ(window->StatusBar1->height(), 19);
+    for (const Placement &p : placements) {
+        SCOPED_TRACE(p.name);
+        auto *w = window->findChild<QWidget *>(QLatin1String(p.name));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry(), p.design);
+    }
+    const char *const initial[] = {"search list # : 0000", "checked # : 0000", "selected # : 0000",
+                                   "found # : 0000",       "not found #: 0000",
+                                   "hostname: teal, ip: purple, not found: red"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Panel(i), initial[i]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(window->StatusBar1->Panel(i)->width(), StatusPanels::Widths[size_t(i)]);
+
+    EXPECT_TRUE(window->rbName->isChecked());
+    EXPECT_FALSE(window->rbIP->isChecked());
+    EXPECT_TRUE(window->cbResolveIpAddr->isChecked());
+    EXPECT_TRUE(window->edFilterDomain->isEnabled());
+    EXPECT_TRUE(window->edFilterDomain->text().isEmpty());
+    EXPECT_FALSE(window->cbIpRange->isEnabled());
+    EXPECT_FALSE(window->cbIpRange->isChecked());
+    EXPECT_FALSE(window->IPEdit1->Enabled());
+    EXPECT_FALSE(window->IPEdit2->Enabled());
+    EXPECT_FALSE(window->bbSearch->isEnabled());
+    EXPECT_FALSE(window->bbCancel->isEnabled());
+    EXPECT_TRUE(window->bbAbout->isEnabled());
+    EXPECT_TRUE(window->bbExit->isEnabled());
+    EXPECT_TRUE(window->rxsbAdd->isEnabled());
+    EXPECT_TRUE(window->rxsbPaste->isEnabled());
+    for (QToolButton *b : {window->rxsbSub, window->rxsbClrAll, window->rxsbCheckAll, window->rxsbUnCheckAll,
+                           window->rxsbCopy})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_EQ(window->gbSearch->title(), " search ... ");
+    EXPECT_EQ(window->bbSearch->text(), "&Search");
+    EXPECT_EQ(window->bbCancel->text(), "&Cancel");
+    EXPECT_EQ(window->bbExit->text(), "E&xit");
+    EXPECT_TRUE(window->bbAbout->text().isEmpty());
+    EXPECT_EQ(window->clbItems->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(window->FSortColumn, 0);
+    EXPECT_TRUE(window->FSortAscending);
+    EXPECT_EQ(window->minimumSize(), QSize(400 - 8, 253 - 34));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(QApplication::focusWidget(), window->edHostname);
+}
+
+TEST_F(MainWindowTest, ResizeKeepsTheAnchoredDistances)
+{
+    const int dw = 130, dh = 70;
+    window->resize(742 + dw, 435 + dh);
+    QApplication::processEvents();
+    for (const Placement &p : placements) {
+        SCOPED_TRACE(p.name);
+        auto *w = window->findChild<QWidget *>(QLatin1String(p.name));
+        QRect expected = p.design;
+        if (p.stretchX)
+            expected.setWidth(expected.width() + dw);
+        else if (p.right)
+            expected.translate(dw, 0);
+        if (p.stretchY)
+            expected.setHeight(expected.height() + dh);
+        else if (p.bottom)
+            expected.translate(0, dh);
+        EXPECT_EQ(w->geometry(), expected);
+    }
+}
+
+TEST_F(MainWindowTest, TabOrderFollowsTheLayout)
+{
+    const char *const order[] = {"TreeList", "rbName", "edHostname", "edFilterDomain", "cbResolveIpAddr",
+                                 "clbItems", "bbAbout", "bbExit"};
+    // Disabled controls (IP fields, range box, Search, Cancel) are skipped; rbIP is reached
+    // with the arrow keys as the partner of rbName.
+    window->TreeList->setFocus();
+    QWidget *w = window->TreeList;
+    QStringList seen;
+    for (size_t i = 0; i + 1 < std::size(order); ++i) {
+        w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisible() || w == window->rbIP ||
+               w->parentWidget() == window->StatusBar1 || w->objectName().isEmpty())
+            w = w->nextInFocusChain();
+        seen << w->objectName();
+    }
+    QStringList expected;
+    for (size_t i = 1; i < std::size(order); ++i)
+        expected << QString::fromLatin1(order[i]);
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(MainWindowTest, ModesSwitchTheEntryControls)
+{
+    struct Step {
+        const char *action;
+        bool hostname, range, rangeChecked, ip1, ip2;
+    };
+    const Step steps[] = {
+        {"start", true, false, false, false, false},
+        {"ip", false, true, false, true, false},
+        {"range", false, true, true, true, true},
+        {"name", true, false, true, false, false},
+        {"ip", false, true, true, true, true},
+        {"range", false, true, false, true, false},
+        {"name", true, false, false, false, false},
+    };
+    const QColor window_ = QApplication::palette().color(QPalette::Base);
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    for (const Step &s : steps) {
+        const QString action = QString::fromLatin1(s.action);
+        if (action == "ip")
+            QTest::mouseClick(window->rbIP, Qt::LeftButton);
+        else if (action == "name")
+            QTest::mouseClick(window->rbName, Qt::LeftButton);
+        else if (action == "range")
+            QTest::mouseClick(window->cbIpRange, Qt::LeftButton);
+        SCOPED_TRACE(s.action);
+        EXPECT_EQ(window->edHostname->isEnabled(), s.hostname);
+        EXPECT_EQ(window->edHostname->palette().color(QPalette::Base), s.hostname ? window_ : buttonFace);
+        EXPECT_EQ(window->cbIpRange->isEnabled(), s.range);
+        EXPECT_EQ(window->cbIpRange->isChecked(), s.rangeChecked);
+        EXPECT_EQ(window->IPEdit1->Enabled(), s.ip1);
+        EXPECT_EQ(window->IPEdit2->Enabled(), s.ip2);
+    }
+    // The last switch to name mode put the focus back into the host name box.
+    EXPECT_EQ(QApplication::focusWidget(), window->edHostname);
+}
+
+TEST_F(MainWindowTest, FullSearchSwitchAndWildcardTyping)
+{
+    QTest::mouseClick(window->cbResolveIpAddr, Qt::LeftButton);
+    EXPECT_FALSE(window->cbResolveIpAddr->isChecked());
+    EXPECT_FALSE(window->edFilterDomain->isEnabled());
+    EXPECT_EQ(window->edFilterDomain->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
+
+    window->edHostname->setFocus();
+    QTest::keyClicks(window->edHostname, QStringLiteral("a"));
+    EXPECT_FALSE(window->cbResolveIpAddr->isChecked());
+    QTest::keyClicks(window->edHostname, QStringLiteral("*"));
+    EXPECT_TRUE(window->cbResolveIpAddr->isChecked());
+    EXPECT_TRUE(window->edFilterDomain->isEnabled());
+    EXPECT_EQ(window->edFilterDomain->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QTest::keyClick(window->edHostname, Qt::Key_Backspace);
+    EXPECT_TRUE(window->cbResolveIpAddr->isChecked()) << "removing the * leaves full search on";
+}
+
+TEST_F(MainWindowTest, EnterInTheHostNameBoxAddsAndSelectsTheText)
+{
+    window->edHostname->setFocus();
+    QTest::keyClick(window->edHostname, Qt::Key_Return);
+    ASSERT_EQ(window->Items().ItemCount(), 1);
+    EXPECT_EQ(window->Items().ItemText(0), "") << "an empty entry searches for empty comments";
+    EXPECT_TRUE(window->edHostname->text().isEmpty());
+    EXPECT_TRUE(window->bbSearch->isEnabled());
+
+    QTest::keyClicks(window->edHostname, QStringLiteral("pc01, srv*"));
+    QTest::keyClick(window->edHostname, Qt::Key_Enter);
+    EXPECT_EQ(window->Items().ItemCount(), 3);
+    EXPECT_EQ(window->edHostname->selectedText(), "pc01, srv*");
+    EXPECT_EQ(window->clbItems->model()->rowCount(), 3);
+    EXPECT_EQ(Panel(0), "search list # : 3");
+    EXPECT_EQ(Panel(1), "checked # : 3");
+    EXPECT_EQ(window->Items().CurrentIndex(), 2);
+}
+
+TEST_F(MainWindowTest, EnterInTheSecondAddressAddsTheRangeAndFocusesTheFirst)
+{
+    QTest::mouseClick(window->rbIP, Qt::LeftButton);
+    TypeIntoFocus(QStringLiteral("10.0.0.1"));
+    QTest::mouseClick(window->cbIpRange, Qt::LeftButton);
+    window->IPEdit2->SetFocus();
+    TypeIntoFocus(QStringLiteral("10.0.0.3"));
+    ASSERT_TRUE(window->IPEdit2->isAncestorOf(QApplication::focusWidget()));
+    PressEnterInFocus();
+    ASSERT_EQ(window->Items().ItemCount(), 3);
+    EXPECT_EQ(window->Items().ItemText(0), "10.0.0.1");
+    EXPECT_EQ(window->Items().ItemText(2), "10.0.0.3");
+    EXPECT_EQ(window->Items().KindTag(1), KindIPAddress);
+    EXPECT_EQ(QApplication::focusWidget(), window->IPEdit1->OctetEdit(0));
+
+    // Enter in the first field adds the single address when the range box is off.
+    QTest::mouseClick(window->cbIpRange, Qt::LeftButton);
+    window->IPEdit1->SetText(QStringLiteral("10.0.0.7"));
+    PressEnterInFocus();
+    EXPECT_EQ(window->Items().ItemCount(), 4);
+    EXPECT_EQ(window->Items().ItemText(3), "10.0.0.7");
+}
+
+TEST_F(MainWindowTest, EscClicksCancelOnlyWithoutModifiersAndWhileEnabled)
+{
+    window->edHostname->setText(QStringLiteral("a,b"));
+    window->rxsbAddClick();
+    window->clbItems->setFocus();
+    QTest::keyClick(window->clbItems, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(window->Items().SelectedCount(), 2);
+
+    window->bbCancel->setEnabled(true);
+    for (Qt::KeyboardModifier m : {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier}) {
+        QTest::keyClick(window->clbItems, Qt::Key_Escape, m);
+        EXPECT_FALSE(window->Engine().SearchCancelled());
+    }
+    QTest::keyClick(window->clbItems, Qt::Key_Escape);
+    EXPECT_TRUE(window->Engine().SearchCancelled());
+    EXPECT_EQ(window->Items().SelectedCount(), 2) << "the list does not see an Esc that cancelled";
+
+    window->bbCancel->setEnabled(false);
+    QTest::keyClick(window->clbItems, Qt::Key_Escape);
+    EXPECT_EQ(window->Items().SelectedCount(), 0) << "with Cancel disabled Esc reaches the list";
+}
+
+TEST_F(MainWindowTest, HintsAndHelpCursors)
+{
+    EXPECT_EQ(window->edHostname->toolTip(),
+              "-> you can use (*) wildcard and/or can enter multiple values delimited by (,)\r\n"
+              "    fileserver, print*, *-pc, *lab*\r\n"
+              "-> if you add empty string, you can search for empty comments");
+    EXPECT_EQ(window->edFilterDomain->toolTip(),
+              "-> only specified domain(s)/workgroup(s) will be searched\r\n"
+              "-> you can enter multiple values delimited by (,)");
+    EXPECT_EQ(window->cbResolveIpAddr->toolTip(),
+              "-> consumes time but required for comment and wildcard search\r\n"
+              "-> don't use this if you only search for ip or computer name\r\n"
+              "-> takes much more time if you search hostname(s) from ip(s)");
+    EXPECT_EQ(window->clbItems->toolTip(),
+              "-> you can use \"shift+click\" or \"ctrl+click\" to select/deselect lines\r\n"
+              "    press \"ctrl+a\" to select all lines\r\n"
+              "    press \"esc\" to deselect all lines\r\n"
+              "-> if you paste an erroneous ip, it does counted as a hostname!\r\n"
+              "    legend: (hostname: teal, ip: purple, not found: red)");
+    const std::pair<QWidget *, const char *> buttonHints[] = {
+        {window->rxsbAdd, "add search item"},
+        {window->rxsbSub, "sub search item"},
+        {window->rxsbClrAll, "clear all search items"},
+        {window->rxsbCheckAll, "check all selected search items"},
+        {window->rxsbUnCheckAll, "uncheck all selected search items"},
+        {window->rxsbCopy, "copy selected search items to clipboard"},
+        {window->rxsbPaste, "paste search items from clipboard"},
+    };
+    for (const auto &[button, hint] : buttonHints)
+        EXPECT_EQ(button->toolTip(), hint);
+
+    // The help cursor exactly on the hinted controls.
+    for (QWidget *w : {static_cast<QWidget *>(window->TreeList), static_cast<QWidget *>(window->edHostname),
+                       static_cast<QWidget *>(window->edFilterDomain), static_cast<QWidget *>(window->cbResolveIpAddr),
+                       static_cast<QWidget *>(window->clbItems), static_cast<QWidget *>(window->rxsbAdd),
+                       static_cast<QWidget *>(window->rxsbPaste)}) {
+        EXPECT_EQ(w->cursor().shape(), Qt::WhatsThisCursor) << w->objectName().toStdString();
+    }
+    for (QWidget *w : {static_cast<QWidget *>(window->bbSearch), static_cast<QWidget *>(window->gbSearch),
+                       static_cast<QWidget *>(window->Label1), static_cast<QWidget *>(window->rbName),
+                       window->IPEdit1->Panel(), static_cast<QWidget *>(window->IPEdit1)}) {
+        EXPECT_FALSE(w->testAttribute(Qt::WA_SetCursor)) << w->objectName().toStdString();
+        EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(window->IPEdit1->OctetEdit(0)->cursor().shape(), Qt::IBeamCursor);
+
+    // Hint timing: shown after a second of rest, then for ten seconds.
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 1000);
+    const QPoint at = window->edHostname->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, window->edHostname->mapToGlobal(at));
+    QApplication::sendEvent(window->edHostname, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().startsWith("-> you can use (*) wildcard"));
+    QToolTip::hideText();
+}
+
+struct ErrorTextCase {
+    const char *message;
+    const char *shown;
+};
+
+TEST(GeneralErrorText, AppendsAPeriodAfterCharactersThatSortAfterIt)
+{
+    const ErrorTextCase cases[] = {
+        {"Leading zero not allowed. IPAddressString[010.0.0.1]", "Leading zero not allowed. IPAddressString[010.0.0.1]."},
+        {"Bad IP address string given to component (UEditIPAddr, line 185)",
+         "Bad IP address string given to component (UEditIPAddr, line 185)"},
+        {"done.", "done."},
+        {"count 7", "count 7."},
+        {"what?", "what?."},
+        {"quoted!", "quoted!"},
+        {"", ""},
+    };
+    for (const ErrorTextCase &c : cases)
+        EXPECT_EQ(GeneralErrorText(QString::fromLatin1(c.message)), c.shown) << c.message;
+}
+
+TEST_F(MainWindowTest, AnErrorInAHandlerShowsTheGeneralBoxAndTheProgramGoesOn)
+{
+    QTest::mouseClick(window->rbIP, Qt::LeftButton);
+    window->IPEdit1->OctetEdit(0)->setText(QStringLiteral("ab"));   // as a paste from the edit menu could
+    window->rxsbAdd->click();
+    ASSERT_EQ(feedback->stopBoxes.size(), 1);
+    EXPECT_EQ(feedback->stopBoxes[0], "Kestrane v1.2|'ab' is not a valid integer value.");
+    EXPECT_EQ(window->Items().ItemCount(), 0);
+    EXPECT_EQ(Panel(0), "search list # : 0") << "the refresh still ran";
+
+    window->IPEdit1->OctetEdit(0)->setText(QStringLiteral("10"));
+    window->rxsbAdd->click();
+    EXPECT_EQ(window->Items().ItemCount(), 1);
+}
+
+TEST_F(MainWindowTest, AboutShowsTheInformationBox)
+{
+    window->bbAbout->click();
+    ASSERT_EQ(feedback->informationBoxes.size(), 1);
+    EXPECT_TRUE(feedback->informationBoxes[0].startsWith("Kestrane v1.3"));
+    EXPECT_TRUE(feedback->informationBoxes[0].contains("issue tracker"));
+}
+
+// A quick search over pc01 (resolves), ghost (hangs, then does not resolve) and 10.0.0.9
+// (reverse-resolves to a name with a domain suffix), clicked through the window.
+class QuickSearchTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        QTest::mouseClick(window->cbResolveIpAddr, Qt::LeftButton);
+        window->edHostname->setFocus();
+        QTest::keyClicks(window->edHostname, QStringLiteral("pc01, ghost"));
+        QTest::keyClick(window->edHostname, Qt::Key_Return);
+        QTest::mouseClick(window->rbIP, Qt::LeftButton);
+        window->IPEdit1->SetText(QStringLiteral("10.0.0.9"));
+        window->rxsbAddClick();
+        ASSERT_EQ(window->Items().ItemCount(), 3);
+        resolver->Hang(QStringLiteral("ghost"));
+    }
+
+    // Runs `during` once the run waits for the hung lookup, then lets the lookup go on.
+    void SearchWhile(const std::function<void()> &during)
+    {
+        bool ran = false;
+        std::function<void()> poll;
+        poll = [&] {
+            if (resolver->CallLog().contains(QStringLiteral("fwd ghost"))) {
+                ran = true;
+                during();
+                resolver->Release();
+            } else {
+                QTimer::singleShot(5, window.get(), poll);
+            }
+        };
+        QTimer::singleShot(0, window.get(), poll);
+        QTest::mouseClick(window->bbSearch, Qt::LeftButton);
+        EXPECT_TRUE(ran);
+    }
+
+    void ExpectFinished()
+    {
+        EXPECT_EQ(RootTexts(), (QStringList{"LAB-PC;10.0.0.9", "PC01;10.0.0.5"}));
+        EXPECT_EQ(window->Items().KindTag(0), KindHostName);
+        EXPECT_EQ(window->Items().KindTag(1), KindHostName | NotFoundMark);
+        EXPECT_EQ(window->Items().KindTag(2), KindIPAddress);
+        EXPECT_EQ(Panel(3), "found # : 2");
+        EXPECT_EQ(Panel(4), "not found # : 1");
+        EXPECT_TRUE(window->gbSearch->isEnabled());
+        EXPECT_TRUE(window->bbSearch->isEnabled());
+        EXPECT_FALSE(window->bbCancel->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(window->Engine().IsRunning());
+    }
+};
+
+TEST_F(QuickSearchTest, RunsThroughTheWindowAndCancelDoesNotShortenIt)
+{
+    SearchWhile([&] {
+        EXPECT_FALSE(window->gbSearch->isEnabled());
+        EXPECT_FALSE(window->bbSearch->isEnabled());
+        EXPECT_TRUE(window->bbCancel->isEnabled());
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EXPECT_EQ(Panel(3), "found # :");
+        EXPECT_EQ(Panel(4), "not found # :");
+        EXPECT_EQ(RootTexts(), QStringList{"PC01;10.0.0.5"}) << "quick rows appear as they are found";
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(focus, Qt::Key_Escape, Qt::ControlModifier);
+        EXPECT_FALSE(window->Engine().SearchCancelled());
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_TRUE(window->Engine().SearchCancelled());
+    });
+    ExpectFinished();
+    EXPECT_EQ(QApplication::focusWidget(), window->TreeList);
+}
+
+TEST_F(QuickSearchTest, ExitDuringASearchClosesTheWindowWhenTheRunReturns)
+{
+    SearchWhile([&] {
+        window->bbExit->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(window->isVisible()) << "the window stays while the run goes on";
+        EXPECT_TRUE(window->ClosePending());
+        EXPECT_FALSE(window->Engine().SearchCancelled()) << "Exit does not cancel";
+    });
+    ExpectFinished();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(QuickSearchTest, AboutDuringASearchHoldsTheRunUntilClosed)
+{
+    QStringList panelWhileOpen;
+    feedback->onInformation = [&] {
+        resolver->Release();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 300)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        panelWhileOpen << Panel(3);
+        EXPECT_TRUE(window->Engine().IsRunning());
+    };
+    SearchWhile([&] { window->bbAbout->click(); });
+    EXPECT_EQ(panelWhileOpen, QStringList{"found # :"});
+    ExpectFinished();
+}
+
+TEST_F(QuickSearchTest, ALookupPastItsDeadlineCountsAsNotFound)
+{
+    // The hung lookup is never released: the run gives it up after its deadline.
+    window.reset();
+    KestraneServices services;
+    services.resolver = resolver;
+    services.browser = std::make_shared<MemoryBrowser>(QString());
+    services.feedback = feedback;
+    services.deadlines.lookupMs = 300;
+    window = std::make_unique<TfrmKestrane>(services);
+    window->show();
+    window->Items().AddItem(QStringLiteral("ghost"), KindHostName, true);
+    window->Items().UpdateSearchListState();
+    window->ListController().Flush();
+    window->cbResolveIpAddr->setChecked(false);
+    QElapsedTimer timer;
+    timer.start();
+    window->bbSearch->click();
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(Panel(4), "not found # : 1");
+    EXPECT_EQ(window->Items().KindTag(0), KindHostName | NotFoundMark);
+}
+
+TEST(FakeNetwork, ReadsTheThreeSections)
+{
+    const FakeNetwork net = ParseFakeNetwork(QStringLiteral(
+        "[browser]\nMicrosoft Windows Network\n  WORKGROUP\n    \\\\PC01 | file server\n"
+        "[resolver]\npc01=10.0.0.5\n10.0.0.5>pc01\n[paste]\npc01\n\n10.0.0.5\n"));
+    EXPECT_EQ(net.resolver->GetIPFromHostName(QStringLiteral("PC01")), "10.0.0.5");
+    EXPECT_EQ(net.resolver->GetHostNameFromIP(QStringLiteral("10.0.0.5")), "pc01");
+    EXPECT_EQ(net.pasteLines, (QStringList{"pc01", "10.0.0.5"}));
+    EnumHandle handle = 0;
+    ASSERT_EQ(net.browser->Open(nullptr, handle, nullptr), BrowseStatus::Ok);
+    std::vector<NetResource> records;
+    ASSERT_EQ(net.browser->Read(handle, 10, records, nullptr), BrowseStatus::Ok);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].remoteName, "Microsoft Windows Network");
+    net.browser->Close(handle);
+}
+
+} // namespace
+} // namespace kestrane

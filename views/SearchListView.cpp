@@ -1,0 +1,174 @@
+#include "SearchListView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+
+namespace kestrane {
+
+SearchListRowColors RowColorsForTag(int32_t kindTag)
+{
+    if ((kindTag & NotFoundMark) != 0)
+        return {QColor(255, 0, 0), QColor(255, 0, 0), QColor(255, 200, 200)};
+    if ((kindTag & 0xFF) == KindIPAddress)
+        return {QColor(128, 0, 128), QColor(128, 0, 128), QColor(255, 0, 255)};
+    return {QColor(0, 128, 128), QColor(0, 128, 128), QColor(0, 255, 255)};
+}
+
+void DrawSearchListRow(QPainter &painter, const QRect &rect, const QString &text, int32_t kindTag,
+                       bool selected, const QColor &listBackground)
+{
+    const SearchListRowColors colors = RowColorsForTag(kindTag);
+    const QColor background = selected ? colors.selectedBackground : listBackground;
+    const QColor foreground = selected ? colors.selectedText : colors.text;
+    painter.fillRect(rect, background);
+    painter.setPen(foreground);
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+SearchListDelegate::SearchListDelegate(SearchListView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+QRect SearchListDelegate::TextRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
+    QRect text = option.rect;
+    text.setLeft(check.right() + 3);
+    return text;
+}
+
+void SearchListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const QColor base = opt.palette.color(QPalette::Base);
+
+    painter->save();
+    painter->fillRect(opt.rect, base);
+
+    // The check box at the left, as the style draws it.
+    QStyleOptionViewItem check = opt;
+    check.rect = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
+    check.state &= ~QStyle::State_HasFocus;
+    check.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
+
+    const QRect textRect = TextRect(option, index);
+    const bool selected = (opt.state & QStyle::State_Selected) != 0;
+    painter->setFont(opt.font);
+    if (m_view->drawItemHandler) {
+        m_view->drawItemHandler(*painter, textRect, index.row(), selected);
+    } else {
+        DrawSearchListRow(*painter, textRect, index.data(Qt::DisplayRole).toString(),
+                          index.data(SearchListModel::KindTagRole).toInt(), selected, base);
+    }
+
+    // The focus mark on the current item.
+    if ((opt.state & QStyle::State_HasFocus) != 0) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = textRect;
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        focus.backgroundColor = selected ? RowColorsForTag(index.data(SearchListModel::KindTagRole).toInt())
+                                               .selectedBackground
+                                         : base;
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
+}
+
+QSize SearchListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const int height = qMax(SearchListRowHeight, opt.fontMetrics.height());
+    return {opt.fontMetrics.horizontalAdvance(opt.text) + 24, height};
+}
+
+SearchListView::SearchListView(SearchList &list, QWidget *parent)
+    : QListView(parent), m_model(new SearchListModel(list, this))
+{
+    setModel(m_model);
+    setItemDelegate(new SearchListDelegate(this));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(m_model, &SearchListModel::CheckToggled, this, &SearchListView::CheckToggled);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SearchListView::OnSelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &) { OnCurrentChanged(current); });
+}
+
+void SearchListView::ApplyListSelection()
+{
+    QScopedValueRollback<bool> guard(m_applying, true);
+    SearchList &list = List();
+    const int count = qMin(list.ItemCount(), m_model->rowCount());
+    QItemSelection selection;
+    int runStart = -1;
+    for (int i = 0; i <= count; ++i) {
+        const bool selected = i < count && list.Selected(i);
+        if (selected && runStart < 0)
+            runStart = i;
+        if (!selected && runStart >= 0) {
+            selection.select(m_model->index(runStart), m_model->index(i - 1));
+            runStart = -1;
+        }
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    const int current = list.CurrentIndex();
+    if (current >= 0 && current < count) {
+        selectionModel()->setCurrentIndex(m_model->index(current), QItemSelectionModel::NoUpdate);
+        scrollTo(m_model->index(current));
+    } else {
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    viewport()->update();
+}
+
+void SearchListView::OnSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    if (m_applying)
+        return;
+    {
+        QScopedValueRollback<bool> guard(m_writing, true);
+        SearchList &list = List();
+        const int count = list.ItemCount();
+        for (const QItemSelectionRange &range : deselected) {
+            for (int row = range.top(); row <= range.bottom() && row < count; ++row)
+                list.SetSelected(row, false);
+        }
+        for (const QItemSelectionRange &range : selected) {
+            for (int row = range.top(); row <= range.bottom() && row < count; ++row)
+                list.SetSelected(row, true);
+        }
+    }
+    emit SelectionChangedByUser();
+}
+
+void SearchListView::OnCurrentChanged(const QModelIndex &current)
+{
+    if (m_applying)
+        return;
+    QScopedValueRollback<bool> guard(m_writing, true);
+    List().SetCurrentIndex(current.isValid() ? current.row() : -1);
+}
+
+void SearchListView::keyPressEvent(QKeyEvent *event)
+{
+    if (keyDownHandler && keyDownHandler(event)) {
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+} // namespace kestrane
