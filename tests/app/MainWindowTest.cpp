@@ -198,24 +198,26 @@ TEST_F(MainWindowTest, ResizeKeepsTheAnchoredDistances)
 
 TEST_F(MainWindowTest, TabOrderFollowsTheLayout)
 {
-    const char *const order[] = {"TreeList", "rbName", "edHostname", "edFilterDomain", "cbResolveIpAddr",
-                                 "clbItems", "bbAbout", "bbExit"};
-    // Disabled controls (IP fields, range box, Search, Cancel) are skipped; rbIP is reached
-    // with the arrow keys as the partner of rbName.
-    window->TreeList->setFocus();
-    QWidget *w = window->TreeList;
-    QStringList seen;
-    for (size_t i = 0; i + 1 < std::size(order); ++i) {
-        w = w->nextInFocusChain();
-        while (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisible() || w == window->rbIP ||
-               w->parentWidget() == window->StatusBar1 || w->objectName().isEmpty())
-            w = w->nextInFocusChain();
-        seen << w->objectName();
-    }
-    QStringList expected;
-    for (size_t i = 1; i < std::size(order); ++i)
-        expected << QString::fromLatin1(order[i]);
-    EXPECT_EQ(seen, expected);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto walk = [&] {
+        window->TreeList->setFocus();
+        QStringList seen;
+        for (int i = 0; i < 9; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            seen << (focus->objectName().startsWith("Octet") ? focus->parentWidget()->parentWidget()->objectName()
+                                                             : focus->objectName());
+        }
+        return seen;
+    };
+    // Disabled controls are passed over: in name mode the IP fields, the range box, Search
+    // and Cancel.
+    EXPECT_EQ(walk(), (QStringList{"rbName", "edHostname", "edFilterDomain", "cbResolveIpAddr", "clbItems",
+                                   "bbAbout", "bbExit", "TreeList", "rbName"}));
+    QTest::mouseClick(window->rbIP, Qt::LeftButton);
+    QTest::mouseClick(window->cbIpRange, Qt::LeftButton);
+    EXPECT_EQ(walk(), (QStringList{"rbIP", "IPEdit1", "IPEdit2", "edFilterDomain", "cbResolveIpAddr", "clbItems",
+                                   "cbIpRange", "bbAbout", "bbExit"}));
 }
 
 TEST_F(MainWindowTest, ModesSwitchTheEntryControls)
@@ -310,6 +312,7 @@ TEST_F(MainWindowTest, EnterInTheSecondAddressAddsTheRangeAndFocusesTheFirst)
     // Enter in the first field adds the single address when the range box is off.
     QTest::mouseClick(window->cbIpRange, Qt::LeftButton);
     window->IPEdit1->SetText(QStringLiteral("10.0.0.7"));
+    window->IPEdit1->SetFocus();
     PressEnterInFocus();
     EXPECT_EQ(window->Items().ItemCount(), 4);
     EXPECT_EQ(window->Items().ItemText(3), "10.0.0.7");
@@ -328,6 +331,8 @@ TEST_F(MainWindowTest, EscClicksCancelOnlyWithoutModifiersAndWhileEnabled)
         QTest::keyClick(window->clbItems, Qt::Key_Escape, m);
         EXPECT_FALSE(window->Engine().SearchCancelled());
     }
+    EXPECT_EQ(window->Items().SelectedCount(), 0) << "Esc with a modifier went on to the list";
+    QTest::keyClick(window->clbItems, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window->clbItems, Qt::Key_Escape);
     EXPECT_TRUE(window->Engine().SearchCancelled());
     EXPECT_EQ(window->Items().SelectedCount(), 2) << "the list does not see an Esc that cancelled";
