@@ -8,6 +8,20 @@ namespace kestrane {
 
 namespace {
 
+// A copy that shares no list storage with the original, which other threads go on growing.
+QStringList DeepCopy(const QStringList &list)
+{
+    QStringList copy;
+    copy.reserve(list.size());
+    for (const QString &s : list)
+        copy.append(s);
+    return copy;
+}
+
+} // namespace
+
+namespace {
+
 bool Cancelled(const std::atomic<bool> *cancel)
 {
     return cancel != nullptr && cancel->load();
@@ -279,13 +293,13 @@ int MemoryBrowser::ReadCalls() const
 QStringList MemoryBrowser::Violations() const
 {
     std::lock_guard lock(m_mutex);
-    return m_violations;
+    return DeepCopy(m_violations);
 }
 
 QStringList MemoryBrowser::CallLog() const
 {
     std::lock_guard lock(m_mutex);
-    return m_log;
+    return DeepCopy(m_log);
 }
 
 } // namespace kestrane

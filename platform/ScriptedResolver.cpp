@@ -4,6 +4,20 @@
 
 namespace kestrane {
 
+namespace {
+
+// A copy that shares no list storage with the original, which other threads go on growing.
+QStringList DeepCopy(const QStringList &list)
+{
+    QStringList copy;
+    copy.reserve(list.size());
+    for (const QString &s : list)
+        copy.append(s);
+    return copy;
+}
+
+} // namespace
+
 std::shared_ptr<ScriptedResolver> ScriptedResolver::FromText(const QString &script)
 {
     auto resolver = std::make_shared<ScriptedResolver>();
@@ -84,7 +98,7 @@ QString ScriptedResolver::GetHostNameFromIP(const QString &ipAddress)
 QStringList ScriptedResolver::CallLog() const
 {
     std::lock_guard lock(m_mutex);
-    return m_log;
+    return DeepCopy(m_log);
 }
 
 } // namespace kestrane

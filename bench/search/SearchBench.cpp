@@ -90,8 +90,10 @@ void BM_FullSearch(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         SearchList list;
-        for (const QString &p : net.patterns)
-            list.AddItem(p, KindHostName, true);
+        if (state.range(0) != 0) {
+            for (const QString &p : net.patterns)
+                list.AddItem(p, KindHostName, true);
+        }
         InMemorySearchWindow window;
         window.LogYields = false;
         SearchEngine engine(list, window, resolver, browser);
@@ -113,9 +115,10 @@ void BM_FullSearch(benchmark::State &state)
     }
     state.counters["computer_rows"] = double(rows);
     state.counters["found"] = found.section(QLatin1Char(' '), -1).toDouble();
-    state.counters["patterns"] = double(net.patterns.size());
+    state.counters["patterns"] = state.range(0) != 0 ? double(net.patterns.size()) : 0.0;
 }
-BENCHMARK(BM_FullSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// Argument 1: the 200 patterns; 0: no item, the walk and the tree alone.
+BENCHMARK(BM_FullSearch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_MatchOnly(benchmark::State &state)
 {

@@ -1,5 +1,6 @@
 #include "WsdProvider.h"
 
+#include "WsdAddresses.h"
 #include "WsdDiscovery.h"
 #include "WsdGroups.h"
 
@@ -85,8 +86,10 @@ private:
             return std::nullopt;
         std::vector<wsd::ComputerInfo> computers;
         computers.reserve(round.hosts.size());
-        for (const wsd::Host &host : round.hosts)
+        for (const wsd::Host &host : round.hosts) {
             computers.push_back(host.info);
+            WsdAddressBook::Shared().Record(host.info.name, host.address);
+        }
         auto groups = wsd::GroupComputers(computers);
         std::lock_guard lock(mutex_);
         if (walk_ == walk)   // a round that outlived its walk must not fill the next one

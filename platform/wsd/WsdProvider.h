@@ -7,7 +7,8 @@
 // computers as two backslashes and the name (level 2, sorted, empty comments: the hosts publish
 // no description). Computers that joined neither a workgroup nor a domain are listed under
 // "(not joined)", a name no real workgroup can have. One discovery round runs in ListDomains;
-// the ListComputers calls of the same walk read its result; BeginWalk drops it.
+// the ListComputers calls of the same walk read its result; BeginWalk drops it. The address
+// each computer answered from goes to WsdAddressBook::Shared() (see WsdAddresses.h).
 #include "platform/NetworkProvider.h"
 
 #include <memory>

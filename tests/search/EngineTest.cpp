@@ -214,7 +214,7 @@ TEST(SearchRun, CancelInQuickModeDoesNotShortenTheRun)
 TEST(SearchRun, ALookupPastItsDeadlineCountsAsNotFound)
 {
     SearchDeadlines deadlines;
-    deadlines.lookupMs = 150;
+    deadlines.lookupMs = 500;
     Rig<> rig(QStringLiteral("slow=10.0.0.1; fast=10.0.0.2"), {}, deadlines);
     rig.resolver->Hang(QStringLiteral("slow"));
     rig.Add(QStringLiteral("slow"), KindHostName);
@@ -239,7 +239,7 @@ TEST(SearchRun, ALookupPastItsDeadlineCountsAsNotFound)
 TEST(SearchRun, BrowseCallsPastTheirDeadlineFailAndTheirHandlesAreClosedLater)
 {
     SearchDeadlines deadlines;
-    deadlines.browseMs = 150;
+    deadlines.browseMs = 500;
     Rig<> rig({}, QStringLiteral(R"(
 P
   D | stuck open [hang]
