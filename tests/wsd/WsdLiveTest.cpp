@@ -2,7 +2,9 @@
 // tests/wsd/wsd-testnet.sh makes (run through its run-tests command; see CMakeLists.txt).
 // Refuses to run anywhere else: a Probe must never reach the machine's own network.
 #include "platform/NetworkProvider.h"
+#include "platform/ScriptedResolver.h"
 #include "platform/SystemResolver.h"
+#include "platform/wsd/WsdAddresses.h"
 #include "platform/wsd/WsdDiscovery.h"
 #include "platform/wsd/WsdProvider.h"
 #include "search/SearchEngine.h"
@@ -158,18 +160,19 @@ TEST(WsdLive, CancelStopsTheDiscovery)
     EXPECT_EQ(Names(domains), (QStringList{"CORP.EXAMPLE", "OFFICE", "(not joined)"}));
 }
 
-// The whole search through the engine, with the provider browser and the system resolver
-// (the client's /etc/hosts names the wsdd hosts).
+// The whole search through the engine and the provider browser. First with the system
+// resolver (the client's /etc/hosts names the wsdd hosts), then with a resolver that knows no
+// name at all: the addresses the computers answered from fill in.
 TEST(WsdLive, FullSearchFindsTheHostsWithAddressesAndHonoursTheFilter)
 {
     REQUIRE_LAN("main");
-    const auto run = [](const QString &filter) {
+    const auto run = [](const QString &filter, std::shared_ptr<Resolver> resolver) {
         SearchList list;
         list.AddItem(QStringLiteral("WIN*"), KindHostName, true);
         InMemorySearchWindow window;
         auto browser = std::make_shared<ProviderBrowser>(
             std::vector<std::shared_ptr<NetworkProvider>>{MakeWsdProvider(TestOptions())});
-        SearchEngine engine(list, window, std::make_shared<SystemResolver>(), browser);
+        SearchEngine engine(list, window, std::move(resolver), browser);
         SearchRequest request;
         request.fullMode = true;
         request.domainFilterText = filter;
@@ -177,17 +180,22 @@ TEST(WsdLive, FullSearchFindsTheHostsWithAddressesAndHonoursTheFilter)
         EXPECT_FALSE(list.Item(0).NotFound());
         return window.Dump();
     };
-    EXPECT_EQ(run({}), QStringLiteral("Web Services Discovery (#3)\n"
-                                      "  CORP.EXAMPLE (#1)\n"
-                                      "    win02;10.213.9.12;\n"
-                                      "  OFFICE (#2)\n"
-                                      "    WIN01;10.213.9.11;\n"
-                                      "    WIN03;10.213.9.13;\n"
-                                      "  (not joined)\n"));
-    EXPECT_EQ(run(QStringLiteral("office")), QStringLiteral("Web Services Discovery (#1)\n"
-                                                            "  OFFICE (#2)\n"
-                                                            "    WIN01;10.213.9.11;\n"
-                                                            "    WIN03;10.213.9.13;\n"));
+    EXPECT_EQ(run({}, std::make_shared<SystemResolver>()), QStringLiteral("Web Services Discovery (#3)\n"
+                                                                          "  CORP.EXAMPLE (#1)\n"
+                                                                          "    win02;10.213.9.12;\n"
+                                                                          "  OFFICE (#2)\n"
+                                                                          "    WIN01;10.213.9.11;\n"
+                                                                          "    WIN03;10.213.9.13;\n"
+                                                                          "  (not joined)\n"));
+
+    WsdAddressBook::Shared().Clear();
+    const auto knowsNothing = ScriptedResolver::FromText({});
+    EXPECT_EQ(run(QStringLiteral("office"), MakeResolverWithWsdAddresses(knowsNothing)),
+              QStringLiteral("Web Services Discovery (#1)\n"
+                             "  OFFICE (#2)\n"
+                             "    WIN01;10.213.9.11;\n"
+                             "    WIN03;10.213.9.13;\n"));
+    EXPECT_GT(knowsNothing->ForwardCalls(), 0);
 }
 
 // A LAN where nobody answers: the provider is there with nothing under it, once the quiet
