@@ -2,6 +2,7 @@
 
 #include "Anchors.h"
 #include "DefaultNetwork.h"
+#include "FormStorage.h"
 #include "GeneralErrorBox.h"
 #include "HintTiming.h"
 #include "StatusPanels.h"
@@ -9,6 +10,7 @@
 #include "WindowSearch.h"
 #include "WrapCheckBox.h"
 #include "ipaddredit/UEditIPAddr.h"
+#include "views/ResultsActions.h"
 #include "views/SearchListController.h"
 #include "views/SearchListFeedback.h"
 #include "views/SearchListIcons.h"
@@ -80,6 +82,19 @@ constexpr QSize GroupSize(265, 377);
 constexpr QSize MinimumOuterSize(400, 253);
 constexpr QSize FrameAllowance(8, 34);   // border and caption of a common window frame
 
+// The window is laid out for a compact sans-serif face 11 pixels high; a narrow face keeps the
+// captions inside the controls they were measured for.
+QFont WindowFont(const QFont &base)
+{
+    QFont f = base;
+    QStringList families = {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial"),
+                            QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans Condensed")};
+    families << base.families();
+    f.setFamilies(families);
+    f.setPixelSize(11);
+    return f;
+}
+
 template <typename W>
 W *Named(W *widget, const char *name)
 {
@@ -133,9 +148,7 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
 
     setWindowTitle(QString::fromLatin1(MainTexts::Caption));
     setWindowIcon(WindowIcon(WindowPicture::Program));
-    QFont windowFont = font();
-    windowFont.setPixelSize(11);
-    setFont(windowFont);
+    setFont(WindowFont(font()));
 
     CreateControls();
     BindEvents();
@@ -160,10 +173,17 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
     SetErrorReporter([this](const QString &message) { ShowGeneralError(message); });
     qApp->installEventFilter(this);
     FormCreate();
+
+    // The controls' own state signals run their click reactions, so none are passed here.
+    FormStorage1 = std::make_unique<FormStorage>(
+        FormStorageControls{this, edFilterDomain, rbName, rbIP, cbIpRange, cbResolveIpAddr, {}, {}, {}, {}});
+    FormStorage1->SetErrorBox([this](const QString &message) { ShowGeneralError(message); });
 }
 
 TfrmKestrane::~TfrmKestrane()
 {
+    if (FormStorage1)
+        RunGuarded([this] { FormStorage1->SaveAtDestroy(); });   // only when no save completed
     SetErrorReporter({});
     m_engine.reset();
     // The views read the search list: they go before it does.
@@ -412,12 +432,15 @@ void TfrmKestrane::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         // The stored settings are applied here, before the window becomes visible.
+        Guarded([this] { FormStorage1->ApplyAtFirstShow(); });
     }
     QMainWindow::showEvent(event);
 }
 
 void TfrmKestrane::closeEvent(QCloseEvent *event)
 {
+    // Closing saves the settings at once, also when a running search keeps the window open.
+    Guarded([this] { FormStorage1->SaveAtClose(); });
     if (m_engine && m_engine->IsRunning()) {
         // The window stays until the search returns; then it closes (bbSearchClick).
         m_closeAfterSearch = true;
@@ -621,41 +644,55 @@ bool TfrmKestrane::clbItemsKeyDown(QKeyEvent *event)
 
 // ---- results tree ----
 
-void TfrmKestrane::TreeListDblClick(QObject *) {}
+void TfrmKestrane::TreeListDblClick(QObject *)
+{
+    results::OpenSelectedFolders(*TreeList);
+}
 
-void TfrmKestrane::TreeListKeyDown(QObject *, int, Qt::KeyboardModifiers) {}
+void TfrmKestrane::TreeListKeyDown(QObject *, int key, Qt::KeyboardModifiers modifiers)
+{
+    results::KeyDown(*TreeList, key, modifiers);
+}
 
-void TfrmKestrane::TreeListEnter(QObject *) {}
+void TfrmKestrane::TreeListEnter(QObject *)
+{
+    results::Entered(*TreeList);
+}
 
 void TfrmKestrane::TreeListHeaderClick(QObject *sender, int column)
 {
-    // Header clicks wait while a search runs, so rows are never re-sorted while they come in.
-    if (!gbSearch->isEnabled())
-        return;
-    if (!sender) {
-        // The sort at the end of a search: host names, ascending.
-        FSortColumn = 0;
-        FSortAscending = true;
-        TreeList->Header()->SetArrow(FSortColumn, FSortAscending);
-        TreeList->SortRows(FSortColumn, FSortAscending);
-        return;
-    }
-    Q_UNUSED(column);
+    results::HeaderClick(*TreeList, FSortColumn, FSortAscending, gbSearch->isEnabled(), sender != nullptr, column);
 }
 
-int TfrmKestrane::TreeListCompare(QObject *, QTreeWidgetItem *, QTreeWidgetItem *)
+int TfrmKestrane::TreeListCompare(QObject *, QTreeWidgetItem *first, QTreeWidgetItem *second)
 {
-    return 0;
+    return results::Compare(kestrane::TreeList::RowText(first), kestrane::TreeList::RowText(second), FSortColumn,
+                            FSortAscending);
 }
 
-void TfrmKestrane::pmTreeListPopup(QObject *) {}
+void TfrmKestrane::pmTreeListPopup(QObject *)
+{
+    results::UpdatePopupItems(*TreeList);
+}
 
-void TfrmKestrane::miCopyAllClick(QObject *) {}
+void TfrmKestrane::miCopyAllClick(QObject *)
+{
+    results::CopySelected(*TreeList, CopyPart::WholeRow);
+}
 
-void TfrmKestrane::miCopyCompNamesClick(QObject *) {}
+void TfrmKestrane::miCopyCompNamesClick(QObject *)
+{
+    results::CopySelected(*TreeList, CopyPart::NameField);
+}
 
-void TfrmKestrane::miCopyIPsClick(QObject *) {}
+void TfrmKestrane::miCopyIPsClick(QObject *)
+{
+    results::CopySelected(*TreeList, CopyPart::IpField);
+}
 
-void TfrmKestrane::miCopyCommentsClick(QObject *) {}
+void TfrmKestrane::miCopyCommentsClick(QObject *)
+{
+    results::CopySelected(*TreeList, CopyPart::LastField);
+}
 
 } // namespace kestrane

@@ -27,6 +27,7 @@ class QTreeWidgetItem;
 namespace kestrane {
 
 class AnchorKeeper;
+class FormStorage;
 class SearchListController;
 class SearchListView;
 class StatusPanels;
@@ -98,6 +99,9 @@ public:
     QAction *miCopyCompNames = nullptr;
     QAction *miCopyIPs = nullptr;
     QAction *miCopyComments = nullptr;
+
+    // The stored placement and control states (applied at the first showing, saved at close).
+    std::unique_ptr<FormStorage> FormStorage1;
 
     // ---- sort state of the results ----
     int FSortColumn = 0;
