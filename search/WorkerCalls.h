@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_set>
 
 namespace kestrane {
@@ -38,6 +39,8 @@ void SubmitToWorker(std::function<void()> job);
 
 // How long a waiting side may wait in one WaitForEvents before it looks at the clock again.
 constexpr int WaitSliceMs = 100;
+// How often a waiting side looks for the answer before it first waits for events.
+constexpr int SpinChecks = 20;
 
 // Calls `call` on a worker. Returns its result, or nullopt when the deadline passed or
 // `stop` turned true and stayed so for `stopGraceMs` before the call returned. `late` then
@@ -82,6 +85,18 @@ std::optional<R> CallOnWorker(SearchWindow &window, int deadlineMs, std::functio
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+    // Most answers (a hosts file, a cached name) come back within microseconds: look a few
+    // times before going to wait, which saves a round through the window's event loop.
+    for (int spin = 0; spin < SpinChecks; ++spin) {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->done) {
+                state->window = nullptr;
+                return std::move(state->result);
+            }
+        }
+        std::this_thread::yield();
+    }
     std::optional<Clock::time_point> stopSeen;
     for (;;) {
         {
