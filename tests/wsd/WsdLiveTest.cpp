@@ -4,6 +4,7 @@
 #include "platform/NetworkProvider.h"
 #include "platform/ScriptedResolver.h"
 #include "platform/SystemResolver.h"
+#include "platform/smb/SmbProvider.h"
 #include "platform/wsd/WsdAddresses.h"
 #include "platform/wsd/WsdDiscovery.h"
 #include "platform/wsd/WsdProvider.h"
@@ -228,4 +229,36 @@ TEST(WsdLive, QuietLanGivesTheProviderWithNothingUnderIt)
     EXPECT_TRUE(round.ok);
     EXPECT_EQ(round.interfaces, 1);
     EXPECT_TRUE(round.hosts.empty());
+}
+
+// The window's provider list on one LAN with Samba servers and WS-Discovery hosts: the SMB
+// browse list first, then the WS-Discovery hosts under their workgroup and domain. Runs in
+// the Samba test network after `wsd-testnet.sh join-samba` (the wsd_with_smb ctest test).
+TEST(WsdWithSmb, FullSearchListsBothProvidersSmbFirst)
+{
+    REQUIRE_LAN("smb");
+    SearchList list;
+    list.AddItem(QStringLiteral("K*"), KindHostName, true);
+    list.AddItem(QStringLiteral("WIN*"), KindHostName, true);
+    InMemorySearchWindow window;
+    auto browser = std::make_shared<ProviderBrowser>(
+        std::vector<std::shared_ptr<NetworkProvider>>{MakeSmbProvider(), MakeWsdProvider()});
+    SearchEngine engine(list, window, MakeResolverWithWsdAddresses(std::make_shared<SystemResolver>()), browser);
+    SearchRequest request;
+    request.fullMode = true;
+    engine.Search(request);
+
+    const QString dump = window.Dump();
+    const qsizetype wsd = dump.indexOf(QStringLiteral("Web Services Discovery (#2)\n"));
+    ASSERT_GT(wsd, 0) << dump.toStdString();
+    EXPECT_TRUE(dump.startsWith(QStringLiteral("Windows Network (SMB)"))) << dump.toStdString();
+    EXPECT_TRUE(dump.left(wsd).contains(QStringLiteral("    KFILE;10.213.7.11;file server\n"))) << dump.toStdString();
+    EXPECT_EQ(dump.mid(wsd), QStringLiteral("Web Services Discovery (#2)\n"
+                                            "  CORP.EXAMPLE (#1)\n"
+                                            "    win02;10.213.7.32;\n"
+                                            "  OFFICE (#2)\n"
+                                            "    WIN01;10.213.7.31;\n"
+                                            "    WIN03;10.213.7.33;\n"));
+    EXPECT_FALSE(list.Item(0).NotFound());
+    EXPECT_FALSE(list.Item(1).NotFound());
 }

@@ -13,6 +13,12 @@
 #   run-tests BIN      start --fake; run BIN inside the main LAN (KWSD_LAN=main), then inside the
 #                      quiet LAN (KWSD_LAN=quiet); stop, also when something fails. For ctest.
 #   run-bench BIN ARGS start (no fake); run BIN ARGS inside the main LAN; stop. For benchmarks.
+#   join-samba         adds WIN01..WIN03 to the running Samba test network (tests/net/samba-
+#                      testnet.sh; namespaces ksmb-wsd01..03, 10.213.7.31-33), so that one LAN
+#                      holds both kinds of hosts
+#   leave-samba        stops and removes what join-samba added (and nothing of the Samba network)
+#   run-with-samba BIN ARGS  join-samba; run BIN ARGS inside ksmb-client (KWSD_LAN=smb);
+#                      leave-samba, also when something fails
 #
 # Main LAN (subnet 10.213.9.0/24; it exists only inside the namespaces):
 #   kwsd-hub      the bridge br0 (multicast snooping off) that joins the main LAN
@@ -181,7 +187,76 @@ cmd_run_bench() {
     in_client "$(net_ns "$CLIENT")" env KWSD_LAN=main "$bin" "$@"
 }
 
+# The Samba network's names; our hosts get a state directory of their own.
+SMB_HOSTS=(
+    "wsd01 31 -n WIN01 -w OFFICE -U 5e1b0a11-0000-4000-8000-0000000b0011"
+    "wsd02 32 -n WIN02 -d CORP.EXAMPLE -U 5e1b0a11-0000-4000-8000-0000000b0012"
+    "wsd03 33 -n WIN03 -w OFFICE -U 5e1b0a11-0000-4000-8000-0000000b0013"
+)
+
+samba() {
+    local NET_PREFIX=ksmb- NET_SUBNET=10.213.7 NET_STATE=$NET_STATE/samba
+    "$@"
+}
+
+join_samba_hosts() {
+    need_root
+    if ! ip netns list | awk '{print $1}' | grep -qx ksmb-client; then
+        echo "error: the Samba test network is not running (tests/net/samba-testnet.sh start)" >&2
+        return 1
+    fi
+    set -E
+    trap 'echo "error: join-samba failed; removing what it added" >&2; leave_samba_hosts' ERR
+    mkdir -p "$NET_STATE/samba/pids"
+    ip -n ksmb-hub link set br0 type bridge mcast_snooping 0
+    mcast_route ksmb-client
+    local line short octet args
+    for line in "${SMB_HOSTS[@]}"; do
+        read -r short octet args <<<"$line"
+        samba net_add_host "$short" "$octet"
+        mcast_route "ksmb-$short"
+        # shellcheck disable=SC2086
+        samba net_daemon "$short" wsdd - "$(wsdd_bin)" -i eth0 -4 -s -v $args
+    done
+    for line in "${SMB_HOSTS[@]}"; do
+        read -r short octet args <<<"$line"
+        wait_port "ksmb-$short" u 3702
+        wait_port "ksmb-$short" t 5357
+    done
+    trap - ERR
+}
+
+leave_samba_hosts() {
+    local f line short octet args pids=()
+    for f in "$NET_STATE"/samba/pids/*.pid; do
+        [ -e "$f" ] && pids+=("$(cat "$f")")
+    done
+    _net_stop_pids "${pids[@]+"${pids[@]}"}"
+    for line in "${SMB_HOSTS[@]}"; do
+        read -r short octet args <<<"$line"
+        if ip netns list | awk '{print $1}' | grep -qx "ksmb-$short"; then
+            pids=()
+            for p in $(ip netns pids "ksmb-$short" 2>/dev/null); do pids+=("$p"); done
+            _net_stop_pids "${pids[@]+"${pids[@]}"}"
+            ip netns delete "ksmb-$short" 2>/dev/null || true
+        fi
+    done
+    rm -rf -- "$NET_STATE/samba"
+}
+
+cmd_run_with_samba() {
+    need_root
+    local bin=$1; shift
+    trap 'leave_samba_hosts' EXIT
+    trap 'exit 130' INT TERM
+    join_samba_hosts
+    in_client ksmb-client env KWSD_LAN=smb "$bin" "$@"
+}
+
 case "${1:-}" in
+    join-samba) join_samba_hosts ;;
+    leave-samba) need_root; leave_samba_hosts ;;
+    run-with-samba) shift; cmd_run_with_samba "$@" ;;
     start) shift; cmd_start "$@" ;;
     stop) cmd_stop ;;
     status) need_root; cmd_status ;;
