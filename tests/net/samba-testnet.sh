@@ -23,7 +23,7 @@
 #   ksmb-fs       KFILE   10.213.7.11  TESTGRP, master browser, server string "file server"
 #   ksmb-ps       KPRINT  10.213.7.12  TESTGRP, server string "print server"
 #   ksmb-os       KOTHER  10.213.7.21  OTHERGRP, master browser, server string "other server"
-#   ksmb-gone     KGONE   10.213.7.31  SILENTGRP, master browser (nmbd only). Once the other
+#   ksmb-gone     KGONE   10.213.7.41  SILENTGRP, master browser. Once the other
 #                 masters have learned SILENTGRP, `wait` stops it and takes its link down:
 #                 SILENTGRP stays in their browse lists (for minutes) with nobody behind it.
 #                 KSMB_STALE_GROUP=0 leaves this host out.
@@ -36,6 +36,9 @@
 # with the same NET_PREFIX, NET_SUBNET and NET_STATE as below (or call this script's `start`
 # first), then `net_add_host NAME OCTET` and `net_daemon NAME TAG - CMD...`; this script's
 # `stop` removes every ksmb-* namespace and the processes in them, whoever added them.
+#
+# Addresses in use: .2 client, .11-.21 Samba servers, .31-.33 WS-Discovery hosts
+# (tests/wsd/wsd-testnet.sh join-samba), .41 KGONE, .66 the silent address.
 #
 # Environment: KSMB_STATE (state directory, default /run/ksmb-testnet).
 set -euo pipefail
@@ -50,7 +53,7 @@ NET_STATE=${KSMB_STATE:-/run/ksmb-testnet}
 CLIENT=client
 STALE_GROUP=${KSMB_STALE_GROUP:-1}
 # the master that goes away: short name, octet, NetBIOS name, workgroup
-STALE="gone 31 KGONE SILENTGRP"
+STALE="gone 41 KGONE SILENTGRP"
 SILENT_IP=$NET_SUBNET.66
 SILENT_MAC=02:6b:73:6d:62:66
 
@@ -168,6 +171,8 @@ cmd_start() {
     # and a resolver that never leaves the namespace.
     dir="$NET_STATE/$CLIENT"
     mkdir -p "$dir"/{lock,state,cache,private,run,ncalrpc,log}
+    # The program may run there as a desktop user (tools/try-testnet.sh).
+    chmod 1777 "$dir"/{lock,state,cache,run,ncalrpc,log}
     net_add_host "$CLIENT" 2
     net_add_isolated lone 2
     client_conf "$dir" >"$(net_etc_file "$CLIENT" samba/smb.conf)"
@@ -189,13 +194,15 @@ cmd_start() {
         if [ ! -e "$NET_STATE/$short.retired" ] && { [ ! -s "$NET_STATE/pids/$short.nmbd.pid" ] ||
                 ! kill -0 "$(cat "$NET_STATE/pids/$short.nmbd.pid")" 2>/dev/null; }; then
             net_daemon "$short" nmbd "$NET_STATE/$short/run/nmbd.pid" nmbd -D -s "$NET_STATE/$short/smb.conf"
+            net_daemon "$short" smbd "$NET_STATE/$short/run/smbd.pid" smbd -D -s "$NET_STATE/$short/smb.conf"
         fi
     fi
     date +%s >"$NET_STATE/started"
     trap - ERR
 }
 
-# The browse list as the client sees it: "W GROUP" and "S GROUP NAME" lines.
+# The browse list as the client sees it: "W GROUP" and "S GROUP NAME" lines. (smbtree stops
+# at the first workgroup it cannot reach: after SILENTGRP's master is gone the list is cut.)
 browse_list() {
     net_exec "$CLIENT" timeout 20 smbtree -S -U 'guest%' 2>/dev/null |
         awk '/^[A-Z0-9._-]+$/ { g = $1; print "W " g; next }
@@ -206,6 +213,10 @@ cmd_wait() {
     need_root
     local bound=${1:-90} start now list missing
     start=$(date +%s)
+    if [ -e "$NET_STATE/complete" ]; then
+        echo "browse list was complete already"
+        return 0
+    fi
     while :; do
         list=$(browse_list || true)
         missing=0
@@ -217,6 +228,7 @@ cmd_wait() {
         fi
         if [ $missing = 0 ]; then
             retire_stale_master
+            touch "$NET_STATE/complete"
             now=$(date +%s)
             echo "browse list complete after $((now - $(cat "$NET_STATE/started" 2>/dev/null || echo "$start"))) s"
             return 0
@@ -235,12 +247,12 @@ cmd_wait() {
 retire_stale_master() {
     [ "$STALE_GROUP" = 1 ] || return 0
     [ -e "$NET_STATE/gone.retired" ] && return 0
-    local f
-    for f in "$NET_STATE"/pids/gone.*.pid; do
-        [ -e "$f" ] || continue
-        kill -KILL "$(cat "$f")" 2>/dev/null || true
-        rm -f "$f"
+    local p
+    # Everything in its namespace is ours (smbd's and nmbd's children included).
+    for p in $(ip netns pids "$(net_ns gone)"); do
+        kill -KILL "$p" 2>/dev/null || true
     done
+    rm -f "$NET_STATE"/pids/gone.*.pid
     ip -n "$(net_ns gone)" link set eth0 down
     touch "$NET_STATE/gone.retired"
 }
