@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <stdexcept>
 
 using namespace kestrane;
@@ -277,6 +278,62 @@ TEST(SearchRun, CancelStopsALongBrowseCall)
     EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 2|not found # : 0"));
     EXPECT_TRUE(WaitForSearchWorkers(5000));
     EXPECT_EQ(rig.browser->OpenHandles(), 0);
+}
+
+namespace {
+
+// Opens every container as the in-memory network does, but takes its time over one and
+// does not listen to cancel meanwhile.
+class DeafBrowser : public NetworkBrowser {
+public:
+    explicit DeafBrowser(std::shared_ptr<MemoryBrowser> inner) : m_inner(std::move(inner)) {}
+    BrowseStatus Open(const NetResource *container, EnumHandle &handle, const std::atomic<bool> *) override
+    {
+        if (container != nullptr && container->remoteName == QLatin1String("D")) {
+            stalling = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        return m_inner->Open(container, handle, nullptr);
+    }
+    BrowseStatus Read(EnumHandle handle, int count, std::vector<NetResource> &records,
+                      const std::atomic<bool> *) override
+    {
+        return m_inner->Read(handle, count, records, nullptr);
+    }
+    void Close(EnumHandle handle) override { m_inner->Close(handle); }
+
+    std::atomic<bool> stalling{false};
+
+private:
+    std::shared_ptr<MemoryBrowser> m_inner;
+};
+
+} // namespace
+
+TEST(SearchRun, CancelGivesUpOnACallThatDoesNotListen)
+{
+    auto network = std::make_shared<MemoryBrowser>(QStringLiteral("P\n  D\n    \\\\A\n  E"));
+    SearchList list;
+    list.AddItem(QStringLiteral("*"), KindHostName, true);
+    InMemorySearchWindow window;
+    SearchDeadlines deadlines;
+    deadlines.cancelGraceMs = 200;
+    auto deaf = std::make_shared<DeafBrowser>(network);
+    SearchEngine engine(list, window, std::make_shared<ScriptedResolver>(), deaf, deadlines);
+    window.onWait = [&] {
+        if (deaf->stalling)
+            engine.Cancel();   // waiting for D's open
+    };
+    const auto start = std::chrono::steady_clock::now();
+    SearchRequest request;
+    request.fullMode = true;
+    engine.Search(request);
+    EXPECT_LT(SecondsSince(start), 1.2);
+    EXPECT_EQ(window.Dump(), QStringLiteral("P (#1)\n  D\n"));
+    // The open of D returns later; its worker closes the handle it got.
+    EXPECT_TRUE(WaitForSearchWorkers(5000));
+    EXPECT_EQ(network->OpenHandles(), 0);
+    EXPECT_EQ(network->Violations(), QStringList());
 }
 
 namespace {
