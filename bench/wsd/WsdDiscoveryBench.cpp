@@ -1,7 +1,8 @@
 // One discovery round of the test network (WIN01, WIN02, WIN03) next to wsdd's discovery mode
 // finding the same hosts, in the same run. Reports, per round: the whole round (until the quiet
 // period after the last match has passed) and the moment the last host's metadata arrived;
-// for wsdd, from starting the process to its log line for the last of the three hosts.
+// for wsdd, from starting the process to its log line for the last of the three hosts (with
+// its first log line and its first host as counters).
 #include "TestLan.h"
 #include "platform/wsd/WsdDiscovery.h"
 
@@ -58,6 +59,7 @@ void BM_WsddDiscovery(benchmark::State &state)
         return;
     }
     const QRegularExpression discovered(QStringLiteral("discovered (\\S+ in \\S+)"));
+    double firstOutputMs = 0, firstHostMs = 0;
     for (auto _ : state) {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
@@ -67,19 +69,28 @@ void BM_WsddDiscovery(benchmark::State &state)
                              QStringLiteral("eth0"), QStringLiteral("-4"), QStringLiteral("-s"), QStringLiteral("-v")});
         QSet<QString> found;
         QByteArray pending;
+        double firstOutput = -1, firstHost = -1;
         while (found != Expected && clock.elapsed() < 10000) {
             process.waitForReadyRead(100);
-            pending += process.readAll();
+            const QByteArray chunk = process.readAll();
+            if (!chunk.isEmpty() && firstOutput < 0)
+                firstOutput = double(clock.nsecsElapsed()) / 1e6;
+            pending += chunk;
             qsizetype nl;
             while ((nl = pending.indexOf('\n')) >= 0) {
                 const auto m = discovered.match(QString::fromUtf8(pending.left(nl)));
-                if (m.hasMatch())
+                if (m.hasMatch()) {
                     found.insert(m.captured(1));
+                    if (firstHost < 0)
+                        firstHost = double(clock.nsecsElapsed()) / 1e6;
+                }
                 pending.remove(0, nl + 1);
             }
         }
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000.0);
+        firstOutputMs += firstOutput;
+        firstHostMs += firstHost;
         process.kill();
         process.waitForFinished(2000);
         if (found != Expected) {
@@ -87,6 +98,9 @@ void BM_WsddDiscovery(benchmark::State &state)
             return;
         }
     }
+    // Its first log line (the interpreter has started), and its first host.
+    state.counters["first_output_ms"] = benchmark::Counter(firstOutputMs / double(state.iterations()));
+    state.counters["first_host_ms"] = benchmark::Counter(firstHostMs / double(state.iterations()));
 }
 
 } // namespace

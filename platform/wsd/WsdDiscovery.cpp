@@ -23,6 +23,8 @@ constexpr int TickMs = 10;
 constexpr int ProbeRepeatMs = 120;       // one repetition of the Probe, as UDP may drop it
 constexpr int MinResolveWaitMs = 600;    // responders may delay a reply by up to 0.5 s
 constexpr int MaxSeenMessages = 4096;
+constexpr int MaxEndpointsPerSender = 32;   // one chatty host cannot crowd out the others
+constexpr int ReceiveBufferBytes = 1 << 20;
 
 class Round {
 public:
@@ -42,7 +44,6 @@ public:
         }
         probeId_ = NewMessageId();
         SendProbes();
-        lastNewMatchMs_ = clock_.elapsed();
 
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, &context_, [this] { Tick(); });
@@ -106,6 +107,7 @@ private:
             socket->setMulticastInterface(iface);
             socket->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
             socket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 0);
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
             const size_t index = links_.size();
             links_.push_back({socket, address});
             QObject::connect(socket, &QUdpSocket::readyRead, &context_, [this, index] { ReadDatagrams(index); });
@@ -118,6 +120,8 @@ private:
         for (const Link &link : links_)
             link.socket->writeDatagram(probe, QHostAddress(QString::fromLatin1(MulticastAddress)), DiscoveryPort);
         ++probeSends_;
+        // Answers to this Probe may take as long as answers to the first.
+        lastNewMatchMs_ = clock_.elapsed();
     }
 
     void ReadDatagrams(size_t index)
@@ -165,6 +169,10 @@ private:
     {
         if (!match.IsComputer() || endpoints_.count(match.endpoint) || endpoints_.size() >= MaxEndpointsPerRound)
             return;
+        int &fromSender = perSender_[from.toString()];
+        if (fromSender >= MaxEndpointsPerSender)
+            return;
+        ++fromSender;
         Endpoint &endpoint = endpoints_[match.endpoint];
         endpoint.link = index;
         endpoint.from = from;
@@ -331,6 +339,7 @@ private:
     QSet<QString> seenMessages_;
     std::map<QString, Endpoint> endpoints_;
     std::map<QString, QString> resolves_;   // Resolve message id -> endpoint
+    std::map<QString, int> perSender_;
     std::deque<QString> queue_;
     std::map<QString, Get> gets_;
     std::vector<Host> hosts_;
