@@ -35,6 +35,10 @@ public:
         RoundResult result;
         if (!QCoreApplication::instance())
             return result;
+        if (cancel_ && cancel_->load()) {
+            result.cancelled = true;   // nothing sent
+            return result;
+        }
         clock_.start();
         OpenLinks();
         result.interfaces = int(links_.size());
