@@ -1,5 +1,7 @@
 #include "StatusPanels.h"
 
+#include <QLayout>
+
 namespace kestrane {
 
 StatusPanels::StatusPanels(QWidget *parent) : QStatusBar(parent)
@@ -10,12 +12,15 @@ StatusPanels::StatusPanels(QWidget *parent) : QStatusBar(parent)
     };
     setFixedHeight(Height);
     setSizeGripEnabled(true);
+    setContentsMargins(0, 0, 0, 0);
+    if (layout())
+        layout()->setContentsMargins(0, 0, 0, 0);
     setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
     for (int i = 0; i < PanelCount; ++i) {
         auto *panel = new QLabel(QString::fromLatin1(initial[i]), this);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setContentsMargins(2, 0, 2, 0);
+        panel->setContentsMargins(1, 0, 0, 0);
         panel->setTextFormat(Qt::PlainText);
         if (i < PanelCount - 1) {
             panel->setFixedWidth(Widths[size_t(i)]);

@@ -248,7 +248,8 @@ void TfrmKestrane::CreateSearchGroup()
     auto place = [this](QWidget *w, QRect r, Anchors a = Anchor::Left | Anchor::Top) { m_groupAnchors->Place(w, r, a); };
 
     rbName = Named(new QRadioButton(QStringLiteral("from name"), gbSearch), "rbName");
-    place(rbName, {12, 20, 73, 17});
+    // Wider when a broad font needs it; the IP column starts well to the right.
+    place(rbName, {12, 20, qBound(73, rbName->sizeHint().width() + 2, 127), 17});
     rbName->setChecked(true);
     rbIP = Named(new QRadioButton(QStringLiteral("from ip"), gbSearch), "rbIP");
     place(rbIP, {148, 20, 57, 17});
@@ -284,7 +285,8 @@ void TfrmKestrane::CreateSearchGroup()
     cbIpRange->setEnabled(false);
 
     Label1 = Named(new QLabel(QStringLiteral("domain/workgroup filter :"), gbSearch), "Label1");
-    place(Label1, {12, 66, 117, 13});
+    // The label sizes itself to its caption, up to the line between the columns.
+    place(Label1, {12, 66, qBound(117, Label1->sizeHint().width(), 127), 13});
 
     Bevel1 = Named(new QFrame(gbSearch), "Bevel1");
     Bevel1->setFrameStyle(QFrame::VLine | QFrame::Sunken);

@@ -134,7 +134,15 @@ TEST_F(MainWindowTest, StartsInItsDesignedState)
         SCOPED_TRACE(p.name);
         auto *w = window->findChild<QWidget *>(QLatin1String(p.name));
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->geometry(), p.design);
+        if (w == window->Label1 || w == window->rbName) {
+            // These two grow with a font broader than the one the layout was measured for.
+            EXPECT_EQ(w->geometry().topLeft(), p.design.topLeft());
+            EXPECT_EQ(w->height(), p.design.height());
+            EXPECT_GE(w->width(), p.design.width());
+            EXPECT_LE(w->x() + w->width(), 140) << "stays left of the line between the columns";
+        } else {
+            EXPECT_EQ(w->geometry(), p.design);
+        }
     }
     const char *const initial[] = {"search list # : 0000", "checked # : 0000", "selected # : 0000",
                                    "found # : 0000",       "not found #: 0000",
@@ -192,6 +200,8 @@ TEST_F(MainWindowTest, ResizeKeepsTheAnchoredDistances)
             expected.setHeight(expected.height() + dh);
         else if (p.bottom)
             expected.translate(0, dh);
+        if (w == window->Label1 || w == window->rbName)
+            expected.setWidth(w->width());
         EXPECT_EQ(w->geometry(), expected);
     }
 }
