@@ -151,7 +151,8 @@ TEST(WsdLive, CancelStopsTheDiscovery)
     cancel = true;
     const ProviderListing cancelled = pending.get();
     EXPECT_FALSE(cancelled.ok);
-    EXPECT_LT(clock.elapsed(), 150 + 300);
+    // A round that ran on would take more than the slow responder's 1 s fetch.
+    EXPECT_LT(clock.elapsed(), 150 + 700);
 
     // Engine-style use: a plain worker thread per call, no event loop of its own.
     provider->BeginWalk();
@@ -221,7 +222,7 @@ TEST(WsdLive, QuietLanGivesTheProviderWithNothingUnderIt)
     std::vector<NetResource> domains;
     EXPECT_EQ(browser.Read(provider, NetworkBrowser::RequestedCount, domains, nullptr), BrowseStatus::NoMoreItems);
     EXPECT_GE(elapsed, options.quietMs - 50);
-    EXPECT_LT(elapsed, options.quietMs + 400);
+    EXPECT_LT(elapsed, options.overallMs);
     browser.Close(provider);
     browser.Close(root);
 

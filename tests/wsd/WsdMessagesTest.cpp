@@ -222,6 +222,10 @@ TEST(WsdMetadata, OnlyTheHostRelationshipCounts)
     QByteArray otherNamespace = good;
     otherNamespace.replace("<pub:Computer>", "<wsdp:Computer>").replace("</pub:Computer>", "</wsdp:Computer>");
     EXPECT_EQ(ParseMetadataComputer(good), QStringLiteral("win02/Domain:CORP.EXAMPLE"));
+    // Predefined entities and character references are plain XML, not expansion.
+    QByteArray escaped = good;
+    escaped.replace("WSD Device WIN02", "Tom &amp; Jerry&#39;s &lt;PC&gt;").replace("win02/", "w&#105;n02/");
+    EXPECT_EQ(ParseMetadataComputer(escaped), QStringLiteral("win02/Domain:CORP.EXAMPLE"));
     EXPECT_FALSE(ParseMetadataComputer(hosted));
     EXPECT_FALSE(ParseMetadataComputer(otherDialect));
     EXPECT_FALSE(ParseMetadataComputer(otherNamespace));
