@@ -209,6 +209,14 @@ browse_list() {
              /^[ \t]+\\\\/ { n = $1; sub(/^\\\\/, "", n); print "S " g " " n }'
 }
 
+# The workgroups that one master browser lists (smbclient -L shows them; its server list
+# stays empty here, hence smbtree above).
+master_workgroups() {
+    net_exec "$CLIENT" timeout 20 smbclient -L "$1" -U 'guest%' -m NT1 2>/dev/null |
+        awk '/^\t(Sharename|Server|Workgroup) / { section = $1; getline; next }
+             /^\t[^ \t]/ && section == "Workgroup" { print $1 }'
+}
+
 cmd_wait() {
     need_root
     local bound=${1:-90} start now list missing
@@ -223,9 +231,17 @@ cmd_wait() {
         for w in "W TESTGRP" "W OTHERGRP" "S TESTGRP KFILE" "S TESTGRP KPRINT" "S OTHERGRP KOTHER"; do
             grep -qx "$w" <<<"$list" || missing=1
         done
-        if [ "$STALE_GROUP" = 1 ] && [ ! -e "$NET_STATE/gone.retired" ]; then
-            grep -qx "W SILENTGRP" <<<"$list" || missing=1
-        fi
+        # Every master must know every workgroup: the client merges their lists, and a
+        # master that answers late would otherwise change what it sees.
+        local groups=(TESTGRP OTHERGRP) known g ip
+        [ "$STALE_GROUP" = 1 ] && groups+=(SILENTGRP)
+        for ip in "$NET_SUBNET.11" "$NET_SUBNET.21"; do
+            [ $missing = 1 ] && break
+            known=$(master_workgroups "$ip" || true)
+            for g in "${groups[@]}"; do
+                grep -qx "$g" <<<"$known" || missing=1
+            done
+        done
         if [ $missing = 0 ]; then
             retire_stale_master
             touch "$NET_STATE/complete"

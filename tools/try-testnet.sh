@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Try the program on a real (if small) Windows-style network: starts the Samba test network
+# of tests/net/samba-testnet.sh in network namespaces, then opens Kestrane inside the
+# network's client namespace. Check "full network search !", add the host name *SERVER* and
+# press Search: the servers KFILE, KPRINT and KOTHER show up under their workgroups.
+# Closing the window removes the network again.
+#
+# Run as root from a desktop session, e.g. `sudo -E tools/try-testnet.sh` (-E keeps DISPLAY,
+# XAUTHORITY or WAYLAND_DISPLAY and XDG_RUNTIME_DIR). Under sudo the program is built and runs
+# as the invoking user; the network needs root. Nothing of the network touches this machine's
+# own: it exists only inside the namespaces.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "error: needs root for the network namespaces: sudo -E $0" >&2
+    exit 1
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "error: no DISPLAY or WAYLAND_DISPLAY: run from a desktop session (sudo -E keeps them)" >&2
+    exit 1
+fi
+case "${DISPLAY:-}" in
+    localhost:*|127.*|[a-z]*:*)
+        echo "warning: DISPLAY=$DISPLAY is reached over TCP, which the client namespace cannot do;" \
+             "use a local display" >&2 ;;
+esac
+
+# As whom the program is built and runs.
+as_user=()
+if [ -n "${SUDO_UID:-}" ] && [ "${SUDO_UID}" != 0 ]; then
+    as_user=(setpriv --reuid="$SUDO_UID" --regid="$SUDO_GID" --init-groups --reset-env)
+fi
+
+tools/deps.sh testnet
+# The build lines of tools/run.sh.
+build() {
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_BENCH=OFF >/dev/null
+    cmake --build build --target kestrane kestrane-smb-browse
+}
+if [ ${#as_user[@]} -gt 0 ]; then
+    "${as_user[@]}" env PATH="$PATH" bash -c "cd '$PWD' && $(declare -f build) && build"
+else
+    build
+fi
+
+net=tests/net/samba-testnet.sh
+trap '"$net" stop' EXIT
+"$net" stop
+KSMB_STALE_GROUP=0 "$net" up
+
+env_pass=(HOME="$(getent passwd "${SUDO_UID:-0}" | cut -d: -f6)" PATH="$PATH")
+for v in DISPLAY XAUTHORITY WAYLAND_DISPLAY XDG_RUNTIME_DIR XDG_SESSION_TYPE QT_QPA_PLATFORM LANG LC_ALL; do
+    [ -n "${!v:-}" ] && env_pass+=("$v=${!v}")
+done
+if [ -z "${XAUTHORITY:-}" ] && [ -n "${DISPLAY:-}" ] && [ -f "${env_pass[0]#HOME=}/.Xauthority" ]; then
+    env_pass+=("XAUTHORITY=${env_pass[0]#HOME=}/.Xauthority")
+fi
+echo "Kestrane runs in the test network's client namespace; close its window to end."
+ip netns exec ksmb-client "${as_user[@]}" env "${env_pass[@]}" "$PWD/build/app/kestrane"
