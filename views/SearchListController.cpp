@@ -90,6 +90,12 @@ SearchListController::SearchListController(SearchList &list, SearchListWidgets w
         m_flagsPending = true;
         ScheduleFlush();
     };
+    listener.currentChanged = [this](int) {
+        if (m_w.list->WritingToList())
+            return;
+        m_flagsPending = true;   // the widget's current row follows with the selection
+        ScheduleFlush();
+    };
     m_list.setListener(std::move(listener));
 }
 

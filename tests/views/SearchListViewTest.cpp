@@ -142,6 +142,18 @@ TEST_F(SearchListViewTest, CountersAndButtonsFollowEveryChange)
     EXPECT_EQ(feedback.beeps, 0);
 }
 
+TEST_F(SearchListViewTest, AddingMovesTheWidgetsCurrentRowAlsoWhenNothingIsNew)
+{
+    AddNames(QStringLiteral("a,b,c"));
+    ClickRow(0);
+    AddNames(QStringLiteral("A"));   // a duplicate: nothing added, the last row becomes current
+    EXPECT_EQ(list.ItemCount(), 3);
+    EXPECT_EQ(list.CurrentIndex(), 2);
+    EXPECT_EQ(view->currentIndex().row(), 2);
+    EXPECT_EQ(list.SelectedCount(), 1) << "adding leaves the selection alone";
+    EXPECT_TRUE(view->selectionModel()->isSelected(view->ListModel()->index(0)));
+}
+
 TEST_F(SearchListViewTest, ClearAllAsksFirstAndNoKeepsTheList)
 {
     AddNames(QStringLiteral("a, b"));
