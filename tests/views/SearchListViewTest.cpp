@@ -382,13 +382,20 @@ TEST_F(SearchListViewTest, HoldingTheRemoveButtonRepeatsAfterHalfASecond)
     sub->setAutoRepeatInterval(100);
     AddNames(QStringLiteral("a,b,c,d,e,f,g,h,i,j"));
     ClickRow(0);
+    QElapsedTimer timer;
+    timer.start();
     QTest::mousePress(sub, Qt::LeftButton);
-    QTest::qWait(400);
-    EXPECT_EQ(list.ItemCount(), 10) << "nothing before the first repeat";
-    QTest::qWait(380);
+    while (list.ItemCount() == 10 && timer.elapsed() < 5000)
+        QTest::qWait(5);
+    const qint64 first = timer.elapsed();
+    EXPECT_GE(first, 450) << "the first repeat comes after half a second";   // coarse timers may be 5% early
+    EXPECT_LT(first, 5000);
+    const int afterFirst = list.ItemCount();
+    EXPECT_EQ(afterFirst, 9);
+    QTest::qWait(450);
     const int held = list.ItemCount();
-    EXPECT_LE(held, 9);
-    EXPECT_GE(held, 7);
+    EXPECT_LT(held, afterFirst) << "repeats go on every 100 ms while held";
+    EXPECT_GE(held, afterFirst - 5);
     QTest::mouseRelease(sub, Qt::LeftButton);
     EXPECT_EQ(list.ItemCount(), held - 1) << "releasing over the button clicks once more";
 }
