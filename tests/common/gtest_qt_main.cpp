@@ -6,6 +6,15 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Leaks inside system libraries that are not ours to fix (seen under Xvfb and fontconfig).
+// LeakSanitizer asks for this before main(); without the sanitizer it is never called.
+extern "C" const char *__lsan_default_suppressions();
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n"
+           "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 // The window keeps per-user settings under XDG_CONFIG_HOME. Every test gets an empty folder of
