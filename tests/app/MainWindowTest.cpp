@@ -9,6 +9,7 @@
 #include "ipaddredit/UEditIPAddr.h"
 #include "platform/MemoryBrowser.h"
 #include "platform/ScriptedResolver.h"
+#include "search/WorkerCalls.h"
 #include "views/SearchListController.h"
 #include "views/SearchListView.h"
 #include "views/TreeList.h"
@@ -580,6 +581,15 @@ TEST_F(QuickSearchTest, ALookupPastItsDeadlineCountsAsNotFound)
     EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_EQ(Panel(4), "not found # : 1");
     EXPECT_EQ(window->Items().KindTag(0), KindHostName | NotFoundMark);
+
+    // The window goes while the abandoned lookup still blocks its worker; when the lookup
+    // returns later, the worker touches nothing of the window.
+    EXPECT_GE(RunningSearchWorkers(), 1);
+    window.reset();
+    QApplication::processEvents();
+    resolver->Release();
+    EXPECT_TRUE(WaitForSearchWorkers(5000));
+    QApplication::processEvents();
 }
 
 TEST(FakeNetwork, ReadsTheThreeSections)
