@@ -73,7 +73,7 @@ TEST(ResultsCopyTest, ClipboardIsReplacedAndEmptyCopyBeeps)
 {
     ShownTree shown;
     BuildTree(shown.tree, kFullTree);
-    RecordingFeedback feedback;
+    RecordingResultsFeedback feedback;
     QClipboard *clipboard = QGuiApplication::clipboard();
 
     SelectInOrder(shown.tree, {"SRV02;10.0.0.9;print server", "WORKGROUP (#3)"});
@@ -116,7 +116,7 @@ struct OpenFixture {
     void Open() { results::OpenSelectedFolders(tree, opener, feedback); }
     TreeList tree;
     FakeFolderOpener opener;
-    RecordingFeedback feedback;
+    RecordingResultsFeedback feedback;
 };
 
 QStringList Computers(int count, const QString &comment = QString())
@@ -207,7 +207,7 @@ TEST(ResultsOpenTest, DoubleClickOnTheTreeOpensTheSelection)
     ShownTree shown;
     BuildTree(shown.tree, {"WG (#2)", "  A;1.1.1.1;", "  B;1.1.1.2;"});
     FakeFolderOpener opener;
-    RecordingFeedback feedback;
+    RecordingResultsFeedback feedback;
     QObject::connect(&shown.tree, &TreeList::rowsDoubleClicked, &shown.tree,
                      [&] { results::OpenSelectedFolders(shown.tree, opener, feedback); });
     shown.Click("A;1.1.1.1;");

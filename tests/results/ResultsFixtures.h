@@ -21,7 +21,7 @@ inline void PrintTo(const QString &text, std::ostream *os)
 namespace kestrane::testing {
 
 // Records beeps and boxes; the question is answered with `answer`.
-class RecordingFeedback : public ResultsFeedback {
+class RecordingResultsFeedback : public ResultsFeedback {
 public:
     void WarningBeep() override { events << QStringLiteral("warning-beep"); }
     void ErrorBeep() override { events << QStringLiteral("error-beep"); }

@@ -1,0 +1,253 @@
+// The results tree and the stored settings through the real main window: a full search ends
+// sorted, header clicks, copying, opening folders, and the window's state surviving a restart.
+#include "../views/RecordingFeedback.h"
+#include "ResultsFixtures.h"
+
+#include "app/FormStorage.h"
+#include "app/UnitMain.h"
+#include "ipaddredit/UEditIPAddr.h"
+#include "platform/MemoryBrowser.h"
+#include "platform/ScriptedResolver.h"
+#include "platform/desktop/FakeFolderOpener.h"
+#include "platform/desktop/SettingsFile.h"
+#include "searchlist/SearchList.h"
+#include "views/SearchListController.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace kestrane {
+namespace {
+
+const char *const kNetwork = R"(Microsoft Windows Network
+  WORKGROUP | office
+    \\PC02 | print server
+    \\PC10 | reached by vpn
+    \\PC01 | file server
+  OFFICE
+    \\PC03
+)";
+
+class ResultsWindowTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TfrmKestrane> MakeWindow()
+    {
+        resolver = ScriptedResolver::FromText(
+            QStringLiteral("pc01=10.0.0.10\npc02=10.0.0.9\npc03=10.1.0.1\npc10=10.0.0.2"));
+        KestraneServices services;
+        services.resolver = resolver;
+        services.browser = std::make_shared<MemoryBrowser>(QString::fromLatin1(kNetwork));
+        services.feedback = feedback;
+        services.deadlines.lookupMs = 5000;
+        auto window = std::make_unique<TfrmKestrane>(services);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+    void TearDown() override
+    {
+        if (resolver)
+            resolver->Release();
+    }
+    void FullSearch(TfrmKestrane &window)
+    {
+        window.edFilterDomain->clear();
+        window.Items().AddItem(QStringLiteral("PC*"), KindHostName, true);
+        window.Items().UpdateSearchListState();
+        window.ListController().Flush();
+        ASSERT_TRUE(window.bbSearch->isEnabled());
+        window.bbSearch->click();
+        ASSERT_TRUE(window.gbSearch->isEnabled());
+    }
+    QStringList Names(const TreeList &tree)
+    {
+        QStringList names;
+        for (const QString &line : testing::Outline(tree))
+            names << line.section(';', 0, 0);
+        return names;
+    }
+    static QString ConfigPath() { return SettingsFile::DefaultPath(); }
+
+    std::shared_ptr<ScriptedResolver> resolver;
+    std::shared_ptr<testing::RecordingFeedback> feedback = std::make_shared<testing::RecordingFeedback>();
+};
+
+TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
+{
+    auto window = MakeWindow();
+    FullSearch(*window);
+    TreeList &tree = *window->TreeList;
+    const QStringList ascending = {"Microsoft Windows Network (#2)", "  OFFICE (#1)", "    PC03",
+                                   "  WORKGROUP (#3)", "    PC01", "    PC02", "    PC10"};
+    EXPECT_EQ(Names(tree), ascending);
+    EXPECT_EQ(tree.Header()->ImageIndexOf(0), 0);
+
+    // A press on the Hostname header: descending, the up arrow.
+    QHeaderView *header = tree.header();
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
+    EXPECT_FALSE(window->FSortAscending);
+    EXPECT_EQ(Names(tree), (QStringList{"Microsoft Windows Network (#2)", "  WORKGROUP (#3)", "    PC10",
+                                        "    PC02", "    PC01", "  OFFICE (#1)", "    PC03"}));
+    EXPECT_EQ(tree.Header()->ImageIndexOf(0), 1);
+
+    // The IP header sorts by address text; header clicks wait while the search group is off.
+    window->gbSearch->setEnabled(false);
+    window->TreeListHeaderClick(window->TreeList, 1);
+    EXPECT_EQ(window->FSortColumn, 0);
+    window->gbSearch->setEnabled(true);
+    window->TreeListHeaderClick(window->TreeList, 1);
+    EXPECT_EQ(window->FSortColumn, 1);
+    EXPECT_EQ(Names(tree), (QStringList{"Microsoft Windows Network (#2)", "  OFFICE (#1)", "    PC03",
+                                        "  WORKGROUP (#3)", "    PC01", "    PC10", "    PC02"}))
+        << "10.0.0.10 < 10.0.0.2 < 10.0.0.9 as text";
+    EXPECT_EQ(tree.Header()->ImageIndexOf(0), -1);
+    EXPECT_EQ(tree.Header()->ImageIndexOf(1), 0);
+
+    // The next search ends sorted by host name ascending again.
+    window->bbSearch->click();
+    EXPECT_EQ(Names(tree), ascending);
+    EXPECT_EQ(window->FSortColumn, 0);
+    EXPECT_TRUE(window->FSortAscending);
+}
+
+TEST_F(ResultsWindowTest, CopyPopupAndOpenThroughTheWindow)
+{
+    auto window = MakeWindow();
+    TreeList &tree = *window->TreeList;
+    emit window->pmTreeList->aboutToShow();
+    EXPECT_FALSE(window->miCopyAll->isEnabled());
+    FullSearch(*window);
+    tree.DeselectAllRows();
+    emit window->pmTreeList->aboutToShow();
+    EXPECT_TRUE(window->miCopyComments->isEnabled());
+
+    auto row = [&](const char *name) {
+        for (QTreeWidgetItem *item : tree.RowsInTreeOrder())
+            if (TreeList::RowText(item).startsWith(QLatin1String(name)))
+                return item;
+        return static_cast<QTreeWidgetItem *>(nullptr);
+    };
+    tree.ClickRow(row("WORKGROUP"));
+    tree.ClickRow(row("PC02;"), Qt::ControlModifier);
+    tree.ClickRow(row("PC01;"), Qt::ControlModifier);
+    window->miCopyCompNames->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("WORKGROUP (#3)\r\nPC02\r\nPC01"));
+    window->miCopyComments->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("WORKGROUP (#3)\r\nprint server\r\nfile server"));
+
+    // Opening: the last selected first; the domain row and the "reached" row are skipped.
+    FakeFolderOpener opener;
+    opener.failing = {"PC02"};
+    testing::RecordingResultsFeedback recorder;
+    ScopedFolderOpener useOpener(&opener);
+    SetDefaultResultsFeedback(&recorder);
+    tree.ClickRow(row("PC10;"), Qt::ControlModifier);
+    const QRect rect = tree.visualItemRect(row("PC01;"));
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+    SetDefaultResultsFeedback(nullptr);
+    EXPECT_EQ(opener.requests, (QStringList{"PC01", "PC02"}));
+    EXPECT_EQ(recorder.events, (QStringList{"error-beep", "failures"}));
+    EXPECT_EQ(recorder.failureTexts.value(0), "Network folder(s) couldn't opened!\n" + TreeList::RowText(row("PC02;")));
+}
+
+TEST_F(ResultsWindowTest, IpModeWithRangeSurvivesARestart)
+{
+    {
+        auto window = MakeWindow();
+        window->rbIP->click();
+        window->cbIpRange->click();
+        window->edFilterDomain->setText(QStringLiteral("  LAB  "));
+        window->setGeometry(40, 50, 700, 420);
+        window->close();
+    }
+    auto window = MakeWindow();
+    EXPECT_TRUE(window->rbIP->isChecked());
+    EXPECT_FALSE(window->edHostname->isEnabled());
+    EXPECT_TRUE(window->cbIpRange->isEnabled());
+    EXPECT_TRUE(window->cbIpRange->isChecked());
+    EXPECT_TRUE(window->IPEdit1->Enabled());
+    EXPECT_TRUE(window->IPEdit2->Enabled());
+    EXPECT_EQ(window->edFilterDomain->text(), QStringLiteral("LAB"));
+    EXPECT_TRUE(window->FormStorage1->PlacementApplied());
+    EXPECT_EQ(window->geometry(), QRect(40, 50, 700, 420));
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == window->IPEdit1 || window->IPEdit1->isAncestorOf(focus)));
+}
+
+TEST_F(ResultsWindowTest, NameModeWithRangeAndFullSearchOffSurviveARestart)
+{
+    {
+        auto window = MakeWindow();
+        window->rbIP->click();
+        window->cbIpRange->click();
+        window->rbName->click();
+        window->cbResolveIpAddr->click();
+        window->close();
+    }
+    auto window = MakeWindow();
+    EXPECT_TRUE(window->rbName->isChecked());
+    EXPECT_TRUE(window->edHostname->isEnabled());
+    EXPECT_TRUE(window->cbIpRange->isChecked());
+    EXPECT_FALSE(window->cbIpRange->isEnabled());
+    EXPECT_FALSE(window->IPEdit1->Enabled());
+    EXPECT_FALSE(window->IPEdit2->Enabled());
+    EXPECT_FALSE(window->cbResolveIpAddr->isChecked());
+    EXPECT_FALSE(window->edFilterDomain->isEnabled());
+}
+
+TEST_F(ResultsWindowTest, MinimisedCloseStartsMinimised)
+{
+    {
+        auto window = MakeWindow();
+        window->setWindowState(Qt::WindowMinimized);
+        window->close();
+    }
+    SettingsFile file(ConfigPath());
+    file.Load();
+    EXPECT_EQ(file.Value("TfrmKestrane", "ShowCmd"), std::optional<QString>("2"));
+    auto window = MakeWindow();
+    EXPECT_TRUE(window->isMinimized());
+}
+
+TEST_F(ResultsWindowTest, FailedSaveShowsTheErrorBoxAndIsRetriedAtDestruction)
+{
+    const QString folder = QFileInfo(ConfigPath()).absolutePath();
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    QFile blocker(folder);   // a file where the folder belongs
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    {
+        auto window = MakeWindow();
+        window->close();
+        ASSERT_EQ(feedback->stopBoxes.size(), 1);
+        EXPECT_TRUE(feedback->stopBoxes.at(0).startsWith("Kestrane v1.2|Failed to save settings to '"))
+            << feedback->stopBoxes.at(0).toStdString();
+    }
+    EXPECT_EQ(feedback->stopBoxes.size(), 2);
+}
+
+TEST_F(ResultsWindowTest, AWindowNeverShownStoresNothing)
+{
+    {
+        KestraneServices services;
+        services.resolver = ScriptedResolver::FromText(QString());
+        services.browser = std::make_shared<MemoryBrowser>(QString());
+        services.feedback = feedback;
+        TfrmKestrane window(services);
+    }
+    EXPECT_FALSE(QFile::exists(ConfigPath()));
+}
+
+} // namespace
+} // namespace kestrane
