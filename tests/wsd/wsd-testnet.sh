@@ -242,6 +242,7 @@ leave_samba_hosts() {
         fi
     done
     rm -rf -- "$NET_STATE/samba"
+    rmdir -- "$NET_STATE" 2>/dev/null || true
 }
 
 cmd_run_with_samba() {
