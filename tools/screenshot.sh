@@ -10,8 +10,12 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target kestrane
 
+# Stored window settings of this run stay out of the user's own.
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+
 shoot() {   # shoot <png> <scale>
-  xvfb-run -a -s "-screen 0 1600x1200x24 -dpi 96" \
+  XDG_CONFIG_HOME="$config" xvfb-run -a -s "-screen 0 1600x1200x24 -dpi 96" \
     env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$2" \
         KESTRANE_FAKE_NETWORK="$PWD/tests/app/fixtures/screenshot-network.txt" \
         KESTRANE_SCREENSHOT="$PWD/$1" \

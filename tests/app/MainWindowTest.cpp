@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -39,6 +40,9 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Every window starts from no stored settings and keeps what it saves to itself.
+        ASSERT_TRUE(settingsDir.isValid());
+        qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
         resolver = ScriptedResolver::FromText(QStringLiteral(
             "pc01=10.0.0.5\n10.0.0.9>lab-pc.example.org\n10.0.0.5>pc01.example.org"));
         KestraneServices services;
@@ -86,6 +90,7 @@ protected:
 
     QString Panel(int i) const { return window->StatusBar1->PanelText(i); }
 
+    QTemporaryDir settingsDir;
     std::shared_ptr<ScriptedResolver> resolver;
     std::shared_ptr<RecordingFeedback> feedback = std::make_shared<RecordingFeedback>();
     std::unique_ptr<TfrmKestrane> window;

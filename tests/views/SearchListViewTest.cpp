@@ -122,6 +122,13 @@ TEST_F(SearchListViewTest, CountersAndButtonsFollowEveryChange)
     EXPECT_FALSE(list.Checked(2));
     EXPECT_EQ(panels[1], "checked # : 2");
     EXPECT_EQ(list.SelectedCount(), 2) << "toggling a check box must not change the selection";
+    // Space toggles the current row's check box.
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_FALSE(list.Checked(1));
+    EXPECT_EQ(panels[1], "checked # : 1");
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(list.Checked(1));
+    EXPECT_EQ(panels[1], "checked # : 2");
 
     // Delete: the item that moves into the current position becomes current and selected.
     buttons[1]->click();
