@@ -9,6 +9,8 @@
 # XAUTHORITY or WAYLAND_DISPLAY and XDG_RUNTIME_DIR). Under sudo the program is built and runs
 # as the invoking user; the network needs root. Nothing of the network touches this machine's
 # own: it exists only inside the namespaces.
+#
+# Environment: KESTRANE_BUILD_DIR (default build, as tools/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,12 +36,14 @@ fi
 
 tools/deps.sh testnet
 # The build lines of tools/run.sh.
+bdir=${KESTRANE_BUILD_DIR:-build}
 build() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_BENCH=OFF >/dev/null
-    cmake --build build --target kestrane kestrane-smb-browse
+    cmake -S . -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_BENCH=OFF >/dev/null
+    cmake --build "$bdir" --target kestrane kestrane-smb-browse
 }
 if [ ${#as_user[@]} -gt 0 ]; then
-    "${as_user[@]}" env PATH="$PATH" bash -c "cd '$PWD' && $(declare -f build) && build"
+    "${as_user[@]}" env PATH="$PATH" bdir="$bdir" CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-}" \
+        bash -c "cd '$PWD' && $(declare -f build) && build"
 else
     build
 fi
@@ -57,4 +61,4 @@ if [ -z "${XAUTHORITY:-}" ] && [ -n "${DISPLAY:-}" ] && [ -f "${env_pass[0]#HOME
     env_pass+=("XAUTHORITY=${env_pass[0]#HOME=}/.Xauthority")
 fi
 echo "Kestrane runs in the test network's client namespace; close its window to end."
-ip netns exec ksmb-client "${as_user[@]}" env "${env_pass[@]}" "$PWD/build/app/kestrane"
+ip netns exec ksmb-client "${as_user[@]}" env "${env_pass[@]}" "$PWD/$bdir/app/kestrane"
