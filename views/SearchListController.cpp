@@ -121,7 +121,8 @@ void SearchListController::Flush()
     } else if (m_flagsPending) {
         m_flagsPending = false;
         m_w.list->ListModel()->FlagsChanged();
-        m_w.list->ApplyListSelection();
+        if (!m_w.list->SelectionInStep())
+            m_w.list->ApplyListSelection();
     }
     if (m_actionsAvailable) {
         const bool on = *m_actionsAvailable;

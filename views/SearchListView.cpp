@@ -124,6 +124,7 @@ void SearchListView::ApplyListSelection()
         }
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_selectedInWidget = list.SelectedCount();
     const int current = list.CurrentIndex();
     if (current >= 0 && current < count) {
         selectionModel()->setCurrentIndex(m_model->index(current), QItemSelectionModel::NoUpdate);
@@ -132,6 +133,13 @@ void SearchListView::ApplyListSelection()
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
     viewport()->update();
+}
+
+bool SearchListView::SelectionInStep() const
+{
+    SearchList &list = m_model->List();
+    const QModelIndex current = currentIndex();
+    return list.SelectedCount() == m_selectedInWidget && (current.isValid() ? current.row() : -1) == list.CurrentIndex();
 }
 
 void SearchListView::OnSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
@@ -150,6 +158,7 @@ void SearchListView::OnSelectionChanged(const QItemSelection &selected, const QI
             for (int row = range.top(); row <= range.bottom() && row < count; ++row)
                 list.SetSelected(row, true);
         }
+        m_selectedInWidget = list.SelectedCount();
     }
     emit SelectionChangedByUser();
 }

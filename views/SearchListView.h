@@ -57,6 +57,9 @@ public:
     void ApplyListSelection();
     // True while the view writes the user's selection into the list.
     bool WritingToList() const { return m_writing; }
+    // False when the list's selection or current item may differ from the widget's. Cheap: a
+    // search changes tags of many items one by one and must not cost a walk each time.
+    bool SelectionInStep() const;
 
     // A key went down, before the list's own handling; true consumes the key.
     std::function<bool(QKeyEvent *)> keyDownHandler;
@@ -79,6 +82,7 @@ private:
     SearchListModel *m_model;
     bool m_applying = false;
     bool m_writing = false;
+    int m_selectedInWidget = 0;   // the list's selected count when the widget last matched it
 };
 
 } // namespace kestrane
