@@ -28,7 +28,13 @@ FakeNetwork ParseFakeNetwork(const QString &text)
             section->append(section == &network.pasteLines ? trimmed : line);
     }
     network.browser = std::make_shared<MemoryBrowser>(browser.join(QLatin1Char('\n')));
-    network.resolver = ScriptedResolver::FromText(resolver.join(QLatin1Char('\n')));
+    auto scripted = ScriptedResolver::FromText(resolver.join(QLatin1Char('\n')));
+    for (const QString &line : resolver) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("hang ")))
+            scripted->Hang(trimmed.mid(5).trimmed());
+    }
+    network.resolver = scripted;
     return network;
 }
 

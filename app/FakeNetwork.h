@@ -4,7 +4,9 @@
 //
 // The file has up to three sections:
 //   [browser]   the neighbourhood, in the in-memory browser's description format
-//   [resolver]  "name=10.0.0.1" forward and "10.0.0.1>name" reverse answers, one per line
+//   [resolver]  "name=10.0.0.1" forward and "10.0.0.1>name" reverse answers, one per line;
+//               "hang NAME" makes every lookup of NAME block for good (a lookup that never
+//               returns, to try out deadlines and closing during a search)
 //   [paste]     lines that the screenshot run pastes into the search list
 #include "platform/NetworkBrowser.h"
 #include "platform/Resolver.h"
