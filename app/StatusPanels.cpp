@@ -1,6 +1,8 @@
 #include "StatusPanels.h"
 
 #include <QLayout>
+#include <QPainter>
+#include <QStyle>
 
 namespace kestrane {
 
@@ -17,7 +19,7 @@ StatusPanels::StatusPanels(QWidget *parent) : QStatusBar(parent)
         layout()->setContentsMargins(0, 0, 0, 0);
     setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
     for (int i = 0; i < PanelCount; ++i) {
-        auto *panel = new QLabel(QString::fromLatin1(initial[i]), this);
+        auto *panel = new StatusPanel(QString::fromLatin1(initial[i]), this);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setContentsMargins(1, 0, 0, 0);
@@ -31,6 +33,16 @@ StatusPanels::StatusPanels(QWidget *parent) : QStatusBar(parent)
         }
         m_panels[size_t(i)] = panel;
     }
+}
+
+void StatusPanel::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);   // the sunken frame
+    QPainter painter(this);
+    const QRect area = contentsRect().adjusted(2, 0, -1, 0);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    style()->drawItemText(&painter, area, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown,
+                          foregroundRole());
 }
 
 void StatusPanels::SetPanelText(int index, const QString &text)

@@ -6,6 +6,16 @@
 
 namespace kestrane {
 
+// A panel that ends a text too long for it with an ellipsis.
+class StatusPanel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 class StatusPanels : public QStatusBar {
     Q_OBJECT
 public:
