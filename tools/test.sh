@@ -46,6 +46,9 @@ if [ "$seconds" != 0 ]; then
     corpus=build-fuzz/corpus/$name
     log=build-fuzz/corpus/$name.log
     mkdir -p "$corpus"
+    # The protocol parsers start from captured traffic.
+    case $name in fuzz_wsd_*) seeds=tests/wsd/samples ;; *) seeds= ;; esac
+    if [ -n "$seeds" ] && [ -z "$(ls -A "$corpus")" ]; then cp "$seeds"/* "$corpus"/; fi
     start=$SECONDS
     # -max_len lets inputs grow to a megabyte; each fuzzer also checks megabyte texts at start.
     if "$f" -max_total_time="$seconds" -max_len=1200000 -print_final_stats=1 \

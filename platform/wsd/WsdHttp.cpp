@@ -5,6 +5,11 @@
 namespace kestrane::wsd {
 namespace {
 
+// A chunk size line is short, extensions included. The bound holds for a line still arriving
+// (which may end in its CR so far) and for a complete one alike, so a reply is judged the same
+// however it was split into reads.
+constexpr qsizetype MaxSizeLine = 64;
+
 // Decodes a chunked body; nullopt while incomplete, Invalid via `bad`.
 std::optional<QByteArray> Dechunk(QByteArrayView data, qsizetype maxBody, bool &bad)
 {
@@ -12,8 +17,8 @@ std::optional<QByteArray> Dechunk(QByteArrayView data, qsizetype maxBody, bool &
     qsizetype pos = 0;
     for (;;) {
         const qsizetype lineEnd = data.indexOf("\r\n", pos);
-        if (lineEnd < 0) {
-            bad = data.size() - pos > 64;   // a size line is short
+        if (lineEnd < 0 || lineEnd - pos > MaxSizeLine) {
+            bad = lineEnd >= 0 || data.size() - pos > MaxSizeLine + 1;
             return std::nullopt;
         }
         QByteArrayView sizeText = data.sliced(pos, lineEnd - pos);

@@ -398,6 +398,28 @@ TEST(WsdHttp, RepliesOfEachFraming)
     EXPECT_EQ(ParseHttpReply(ok10 + QByteArray(101, 'x'), false, 100).state, State::Invalid);
 }
 
+// A reply is judged the same however the connection split it into reads: what a first piece
+// decides, the whole reply agrees with. Chunk extensions make size lines of any length.
+TEST(WsdHttp, PiecesReadLikeTheWhole)
+{
+    using State = HttpReply::State;
+    const QByteArray head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (const int extension : {0, 40, 62, 63, 64, 70, 200}) {
+        SCOPED_TRACE(extension);
+        const QByteArray raw = head + "4;" + QByteArray(extension, 'e') + "\r\n<a/>\r\n0\r\n\r\n";
+        const HttpReply whole = ParseHttpReply(raw, false, 100);
+        if (extension <= 40)
+            EXPECT_EQ(whole.state, State::Complete);
+        for (qsizetype n = 0; n < raw.size(); ++n) {
+            const HttpReply part = ParseHttpReply(raw.first(n), false, 100);
+            if (part.state != State::NeedMore) {
+                EXPECT_EQ(part.state, whole.state) << n;
+                EXPECT_EQ(part.body, whole.body) << n;
+            }
+        }
+    }
+}
+
 TEST(WsdGroups, MembershipsBecomeSortedGroups)
 {
     const std::vector<ComputerInfo> found = {
