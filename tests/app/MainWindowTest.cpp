@@ -414,6 +414,23 @@ TEST_F(MainWindowTest, HintsAndHelpCursors)
     QToolTip::hideText();
 }
 
+TEST_F(MainWindowTest, AHintGoesAfterTenSeconds)
+{
+    // The list's hint is long: left to itself the toolkit would keep it for over 16 s.
+    const QPoint at = window->clbItems->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, window->clbItems->mapToGlobal(at));
+    QElapsedTimer timer;
+    timer.start();
+    QApplication::sendEvent(window->clbItems, &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTest::qWait(8500);
+    EXPECT_TRUE(QToolTip::isVisible()) << "shown for ten seconds";
+    while (QToolTip::isVisible() && timer.elapsed() < 20000)
+        QTest::qWait(50);
+    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_LT(timer.elapsed(), 14000);
+}
+
 struct ErrorTextCase {
     const char *message;
     const char *shown;
