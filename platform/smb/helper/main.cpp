@@ -80,5 +80,6 @@ int main(int argc, char **argv)
         kestrane::smb::SmbContext ctx(settings);
         ctx.List(url, out);
     }
-    return WriteAll(answer, out.Bytes()) ? 0 : 1;
+    // _exit: nothing is left to clean up, and no exit-time hook may change the status.
+    _exit(WriteAll(answer, out.Bytes()) ? 0 : 1);
 }
