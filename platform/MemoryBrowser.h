@@ -18,7 +18,7 @@
 //   [hang]           opening it blocks until ReleaseHangs() or cancel; [hang-read]: reading
 //
 // Example:
-//   Microsoft Windows Network
+//   Windows Network (SMB)
 //     WORKGROUP | office [replies=2]
 //       \\PC01 | file server
 //       \\PC02

@@ -36,7 +36,7 @@ const std::vector<std::vector<QString>> &Domains()
 
 void Build(TreeList &tree)
 {
-    QTreeWidgetItem *provider = tree.AddRootRow(QStringLiteral("Microsoft Windows Network (#%1)").arg(kDomains));
+    QTreeWidgetItem *provider = tree.AddRootRow(QStringLiteral("Windows Network (SMB) (#%1)").arg(kDomains));
     for (int d = 0; d < kDomains; ++d) {
         const auto &rows = Domains()[static_cast<std::size_t>(d)];
         QTreeWidgetItem *domain = tree.AddChildRow(

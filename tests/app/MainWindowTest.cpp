@@ -617,7 +617,7 @@ TEST_F(QuickSearchTest, ALookupPastItsDeadlineCountsAsNotFound)
 TEST(FakeNetwork, ReadsTheThreeSections)
 {
     const FakeNetwork net = ParseFakeNetwork(QStringLiteral(
-        "[browser]\nMicrosoft Windows Network\n  WORKGROUP\n    \\\\PC01 | file server\n"
+        "[browser]\nWindows Network (SMB)\n  WORKGROUP\n    \\\\PC01 | file server\n"
         "[resolver]\npc01=10.0.0.5\n10.0.0.5>pc01\n[paste]\npc01\n\n10.0.0.5\n"));
     EXPECT_EQ(net.resolver->GetIPFromHostName(QStringLiteral("PC01")), "10.0.0.5");
     EXPECT_EQ(net.resolver->GetHostNameFromIP(QStringLiteral("10.0.0.5")), "pc01");
@@ -627,7 +627,7 @@ TEST(FakeNetwork, ReadsTheThreeSections)
     std::vector<NetResource> records;
     ASSERT_EQ(net.browser->Read(handle, 10, records, nullptr), BrowseStatus::Ok);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].remoteName, "Microsoft Windows Network");
+    EXPECT_EQ(records[0].remoteName, "Windows Network (SMB)");
     net.browser->Close(handle);
 }
 

@@ -19,7 +19,7 @@ using namespace kestrane::testing;
 namespace {
 
 const QStringList kFullTree = {
-    "Microsoft Windows Network (#2)",
+    "Windows Network (SMB) (#2)",
     "  WORKGROUP (#3)",
     "    SRV02;10.0.0.9;print server",
     "    SRV01;10.0.0.10;",

@@ -28,7 +28,7 @@
 namespace kestrane {
 namespace {
 
-const char *const kNetwork = R"(Microsoft Windows Network
+const char *const kNetwork = R"(Windows Network (SMB)
   WORKGROUP | office
     \\PC02 | print server
     \\PC10 | reached by vpn
@@ -87,7 +87,7 @@ TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
     auto window = MakeWindow();
     FullSearch(*window);
     TreeList &tree = *window->TreeList;
-    const QStringList ascending = {"Microsoft Windows Network (#2)", "  OFFICE (#1)", "    PC03",
+    const QStringList ascending = {"Windows Network (SMB) (#2)", "  OFFICE (#1)", "    PC03",
                                    "  WORKGROUP (#3)", "    PC01", "    PC02", "    PC10"};
     EXPECT_EQ(Names(tree), ascending);
     EXPECT_EQ(tree.Header()->ImageIndexOf(0), 0);
@@ -97,7 +97,7 @@ TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
     QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
     EXPECT_FALSE(window->FSortAscending);
-    EXPECT_EQ(Names(tree), (QStringList{"Microsoft Windows Network (#2)", "  WORKGROUP (#3)", "    PC10",
+    EXPECT_EQ(Names(tree), (QStringList{"Windows Network (SMB) (#2)", "  WORKGROUP (#3)", "    PC10",
                                         "    PC02", "    PC01", "  OFFICE (#1)", "    PC03"}));
     EXPECT_EQ(tree.Header()->ImageIndexOf(0), 1);
 
@@ -108,7 +108,7 @@ TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
     window->gbSearch->setEnabled(true);
     window->TreeListHeaderClick(window->TreeList, 1);
     EXPECT_EQ(window->FSortColumn, 1);
-    EXPECT_EQ(Names(tree), (QStringList{"Microsoft Windows Network (#2)", "  OFFICE (#1)", "    PC03",
+    EXPECT_EQ(Names(tree), (QStringList{"Windows Network (SMB) (#2)", "  OFFICE (#1)", "    PC03",
                                         "  WORKGROUP (#3)", "    PC01", "    PC10", "    PC02"}))
         << "10.0.0.10 < 10.0.0.2 < 10.0.0.9 as text";
     EXPECT_EQ(tree.Header()->ImageIndexOf(0), -1);

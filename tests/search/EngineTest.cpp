@@ -19,7 +19,7 @@ using namespace kestrane;
 namespace {
 
 const QString Office = QStringLiteral(R"(
-Microsoft Windows Network
+Windows Network (SMB)
   OFFICE | main office
     \\SRV01 | File Server
     \\PC01 | alice
@@ -132,7 +132,7 @@ TEST(SearchRun, FullModeTreeMarksAndCounters)
 
     rig.Run(true);
 
-    EXPECT_EQ(rig.window.Dump(), QStringLiteral("Microsoft Windows Network (#2)\n"
+    EXPECT_EQ(rig.window.Dump(), QStringLiteral("Windows Network (SMB) (#2)\n"
                                                 "  OFFICE (#2)\n"
                                                 "    SRV01;10.0.0.1;File Server\n"
                                                 "    PC01;10.0.0.3;alice\n"
@@ -154,7 +154,7 @@ TEST(SearchRun, FullModeWithFilterAndWithoutCheckedItems)
     filtered.Add(QStringLiteral("*srv*"), KindHostName);
     filtered.Add(QStringLiteral("nas"), KindHostName);
     filtered.Run(true, QStringLiteral(" home"));
-    EXPECT_EQ(filtered.window.Dump(), QStringLiteral("Microsoft Windows Network\n"
+    EXPECT_EQ(filtered.window.Dump(), QStringLiteral("Windows Network (SMB)\n"
                                                      "Web Services (#1)\n"
                                                      "  HOME (#1)\n"
                                                      "    NAS;10.0.2.2;storage\n"));
@@ -163,7 +163,7 @@ TEST(SearchRun, FullModeWithFilterAndWithoutCheckedItems)
     Rig<> unchecked(OfficeNames, Office);
     unchecked.Add(QStringLiteral("*"), KindHostName, false);
     unchecked.Run(true);
-    EXPECT_EQ(unchecked.window.Dump(), QStringLiteral("Microsoft Windows Network (#2)\n  OFFICE\n  LAB\n"
+    EXPECT_EQ(unchecked.window.Dump(), QStringLiteral("Windows Network (SMB) (#2)\n  OFFICE\n  LAB\n"
                                                       "Web Services (#1)\n  HOME\n"));
     EXPECT_EQ(unchecked.Counters(), QStringLiteral("found # : 0|not found # : 0"));
 
@@ -186,7 +186,7 @@ TEST(SearchRun, CancelDuringTheWalkBuildsTheTreeFromWhatWasGathered)
             rig.engine.Cancel();
     };
     rig.Run(true);
-    EXPECT_EQ(rig.window.Dump(), QStringLiteral("Microsoft Windows Network (#1)\n"
+    EXPECT_EQ(rig.window.Dump(), QStringLiteral("Windows Network (SMB) (#1)\n"
                                                 "  OFFICE (#1)\n"
                                                 "    SRV01;10.0.0.1;File Server\n"));
     EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 3|not found # : 0"));

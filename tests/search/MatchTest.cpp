@@ -15,7 +15,7 @@ namespace {
 
 // Walk order: a provider, two domains with computers, an unreachable domain, a second provider.
 const QStringList Network = {
-    "0|Microsoft Windows Network|",
+    "0|Windows Network (SMB)|",
     "1|OFFICE|main office",
     "2|SRV01|File Server",
     "2|srv02|",
@@ -63,7 +63,7 @@ TEST(MatchInventory, HostNameItemsCountEveryMatchingEntry)
         {"*server", 2, {"SRV01", "LABSRV"}},
         {"pc01", 1, {"PC01"}},
         {"PC0", 0, {}},
-        {"", 3, {"Microsoft Windows Network", "srv02", "LAB"}},
+        {"", 3, {"Windows Network (SMB)", "srv02", "LAB"}},
         {"*REACHED!", 1, {"CLOSED"}},
         {"*", 9, {}},
     };
@@ -95,7 +95,7 @@ TEST(MatchInventory, ForwardAddressesAndUnresolvedNames)
     EXPECT_EQ(MatchAll(inventory, *resolver, {{"*SRV*", KindHostName}, {"srv02", KindHostName}}),
               (std::vector<int>{4, 1}));
     EXPECT_EQ(Lines(inventory), (QStringList{
-                                    "0|Microsoft Windows Network|",
+                                    "0|Windows Network (SMB)|",
                                     "1|OFFICE|main office",
                                     "2|SRV01|File Server|10.0.0.1|found",
                                     "2|srv02||10.0.0.2|found",
@@ -186,7 +186,7 @@ TEST(DomainTree, ProvidersDomainsAndFoundComputersWithChildCounts)
     // PC01 was matched by the IP item: its row shows the item's text.
     InMemorySearchWindow window;
     BuildDomainTree(window, inventory);
-    EXPECT_EQ(window.Dump(), QStringLiteral("Microsoft Windows Network (#3)\n"
+    EXPECT_EQ(window.Dump(), QStringLiteral("Windows Network (SMB) (#3)\n"
                                             "  OFFICE (#3)\n"
                                             "    SRV01;10.0.0.1;File Server\n"
                                             "    srv02;10.0.0.2;\n"

@@ -12,7 +12,7 @@ using kestrane::testing::Lines;
 namespace {
 
 const QString Office = QStringLiteral(R"(
-Microsoft Windows Network | the provider
+Windows Network (SMB) | the provider
   DOM1 | first
     \\PC01 | file server
     \\PC02
@@ -59,7 +59,7 @@ TEST(Walk, FilterAndUnreachableContainers)
         const char *filter;
         QStringList lines;
     };
-    const QString provider = QStringLiteral("0|Microsoft Windows Network|the provider");
+    const QString provider = QStringLiteral("0|Windows Network (SMB)|the provider");
     const std::vector<Case> cases = {
         {"",
          {provider, "1|DOM1|first", "2|PC01|file server", "2|PC02|", "1|DOM2|couldn't be reached!", "1|DOM3|",

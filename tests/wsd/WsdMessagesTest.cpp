@@ -408,8 +408,9 @@ TEST(WsdHttp, PiecesReadLikeTheWhole)
         SCOPED_TRACE(extension);
         const QByteArray raw = head + "4;" + QByteArray(extension, 'e') + "\r\n<a/>\r\n0\r\n\r\n";
         const HttpReply whole = ParseHttpReply(raw, false, 100);
-        if (extension <= 40)
+        if (extension <= 40) {
             EXPECT_EQ(whole.state, State::Complete);
+        }
         for (qsizetype n = 0; n < raw.size(); ++n) {
             const HttpReply part = ParseHttpReply(raw.first(n), false, 100);
             if (part.state != State::NeedMore) {
