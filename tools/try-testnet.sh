@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Try the program on a real (if small) Windows-style network: starts the Samba test network
 # of tests/net/samba-testnet.sh in network namespaces, then opens Kestrane inside the
-# network's client namespace. Check "full network search !", add the host name *SERVER* and
-# press Search: the servers KFILE, KPRINT and KOTHER show up under their workgroups.
+# network's client namespace. Check "full network search !", add the host names *SERVER* and
+# WIN* and press Search: the Samba servers KFILE, KPRINT and KOTHER show up under their
+# workgroups, and the WS-Discovery hosts WIN01..WIN03 under OFFICE and CORP.EXAMPLE.
 # Closing the window removes the network again.
 #
 # Run as root from a desktop session, e.g. `sudo -E tools/try-testnet.sh` (-E keeps DISPLAY,
@@ -49,9 +50,13 @@ else
 fi
 
 net=tests/net/samba-testnet.sh
-trap '"$net" stop' EXIT
+wsd=tests/wsd/wsd-testnet.sh
+trap '"$wsd" leave-samba; "$net" stop' EXIT
 "$net" stop
 KSMB_STALE_GROUP=0 "$net" up
+# Three WS-Discovery hosts on the same LAN: WIN01 and WIN03 in workgroup OFFICE, WIN02 in
+# the domain CORP.EXAMPLE.
+"$wsd" join-samba
 
 env_pass=(HOME="$(getent passwd "${SUDO_UID:-0}" | cut -d: -f6)" PATH="$PATH")
 for v in DISPLAY XAUTHORITY WAYLAND_DISPLAY XDG_RUNTIME_DIR XDG_SESSION_TYPE QT_QPA_PLATFORM LANG LC_ALL; do
