@@ -11,21 +11,6 @@ namespace {
 
 using Tone = std::function<QColor(QColor)>;
 
-QPointF At(const QRectF &r, qreal x, qreal y)
-{
-    return {r.x() + r.width() * x / 16.0, r.y() + r.height() * y / 16.0};
-}
-
-QRectF Box(const QRectF &r, qreal x, qreal y, qreal w, qreal h)
-{
-    return {At(r, x, y), At(r, x + w, y + h)};
-}
-
-qreal Unit(const QRectF &r)
-{
-    return r.width() / 16.0;
-}
-
 void Magnifier(QPainter &p, const QRectF &r, const Tone &tone, qreal cx, qreal cy, qreal radius)
 {
     p.setPen(QPen(tone(QColor(90, 60, 30)), 2.4 * Unit(r), Qt::SolidLine, Qt::RoundCap));

@@ -1,24 +1,11 @@
 #include "MemoryBrowser.h"
+#include "DeepCopy.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace kestrane {
-
-namespace {
-
-// A copy that shares no list storage with the original, which other threads go on growing.
-QStringList DeepCopy(const QStringList &list)
-{
-    QStringList copy;
-    copy.reserve(list.size());
-    for (const QString &s : list)
-        copy.append(s);
-    return copy;
-}
-
-} // namespace
 
 namespace {
 

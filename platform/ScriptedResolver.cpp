@@ -1,22 +1,9 @@
 #include "ScriptedResolver.h"
+#include "DeepCopy.h"
 
 #include <QRegularExpression>
 
 namespace kestrane {
-
-namespace {
-
-// A copy that shares no list storage with the original, which other threads go on growing.
-QStringList DeepCopy(const QStringList &list)
-{
-    QStringList copy;
-    copy.reserve(list.size());
-    for (const QString &s : list)
-        copy.append(s);
-    return copy;
-}
-
-} // namespace
 
 std::shared_ptr<ScriptedResolver> ScriptedResolver::FromText(const QString &script)
 {

@@ -54,22 +54,6 @@ private:
     IconPainter m_painter;
 };
 
-// A coordinate system of 16 units across the square.
-QPointF At(const QRectF &r, qreal x, qreal y)
-{
-    return {r.x() + r.width() * x / 16.0, r.y() + r.height() * y / 16.0};
-}
-
-QRectF Box(const QRectF &r, qreal x, qreal y, qreal w, qreal h)
-{
-    return {At(r, x, y), At(r, x + w, y + h)};
-}
-
-qreal Unit(const QRectF &r)
-{
-    return r.width() / 16.0;
-}
-
 void BlueSquare(QPainter &p, const QRectF &r, const std::function<QColor(QColor)> &tone)
 {
     QLinearGradient g(At(r, 0, 1), At(r, 0, 15));
