@@ -17,11 +17,33 @@ fi
 
 jobs=$(nproc)
 status=0
+passed=0
+failed=0
+
+# Runs ctest with the given arguments and adds its counts to the totals.
+run_ctest() {
+  local log rc=0
+  log=$(mktemp)
+  ctest "$@" 2>&1 | tee "$log" || rc=1
+  local line total nfail
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+  rm -f "$log"
+  if [ -z "$line" ]; then
+    echo "ctest ran no test" >&2
+    failed=$((failed + 1))
+    return 1
+  fi
+  nfail=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+  passed=$((passed + total - nfail))
+  failed=$((failed + nfail))
+  return $rc
+}
 
 echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
-ctest --test-dir build --output-on-failure -j"$jobs" ${exclude[@]+"${exclude[@]}"} || status=1
+run_ctest --test-dir build --output-on-failure -j"$jobs" ${exclude[@]+"${exclude[@]}"} || status=1
 
 if [ "${KESTRANE_SKIP_ASAN:-0}" != 1 ]; then
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
@@ -30,7 +52,7 @@ if [ "${KESTRANE_SKIP_ASAN:-0}" != 1 ]; then
   # The real-network tests ran above; here the rest runs again under the sanitizers.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'netns|samba|wsdd' || status=1
+    run_ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'netns|samba|wsdd' || status=1
 fi
 
 seconds=${KESTRANE_FUZZ_SECONDS:-60}
@@ -55,12 +77,17 @@ if [ "$seconds" != 0 ]; then
          -artifact_prefix=build-fuzz/artifacts/"$name"- "$corpus" >"$log" 2>&1; then
       runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
       echo "-- $name: $((SECONDS - start)) s, ${runs:-?} runs, no crash"
+      passed=$((passed + 1))
     else
       echo "-- $name: FAILED (log: $log)"
       tail -n 40 "$log"
+      failed=$((failed + 1))
       status=1
     fi
   done
 fi
 
+echo
+echo "Summary (both test passes and the fuzzers):"
+echo "$passed passed, $failed failed"
 exit $status
