@@ -238,7 +238,8 @@ QString DefaultSmbHelperPath()
     QStringList candidates;
     if (QCoreApplication::instance() != nullptr)
         candidates << QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-    candidates << QStringLiteral(KESTRANE_SMB_HELPER_BUILD_PATH) << QStringLiteral(KESTRANE_SMB_HELPER_INSTALL_PATH);
+    // An installed program takes the installed helper before one in a build tree.
+    candidates << QStringLiteral(KESTRANE_SMB_HELPER_INSTALL_PATH) << QStringLiteral(KESTRANE_SMB_HELPER_BUILD_PATH);
     for (const QString &c : candidates) {
         if (IsExecutable(c))
             return c;
