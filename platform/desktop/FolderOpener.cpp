@@ -1,8 +1,11 @@
 #include "FolderOpener.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace kestrane {
@@ -32,6 +35,24 @@ QString NetworkFolderUrl(const QString &name)
     return QStringLiteral("smb://") + QString::fromLatin1(QUrl::toPercentEncoding(name))
            + QLatin1Char('/');
 }
+
+namespace {
+
+// Waits for the opener to end, at most `timeoutMs`. The window keeps repainting meanwhile, but
+// takes no user input, so nothing can start a second request in the middle of this one.
+bool WaitForExit(QProcess &process, int timeoutMs)
+{
+    if (QCoreApplication::instance() == nullptr)
+        return process.waitForFinished(timeoutMs);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return process.state() == QProcess::NotRunning;
+}
+
+} // namespace
 
 DesktopFolderOpener::DesktopFolderOpener(int answerTimeoutMs) : m_answerTimeoutMs(answerTimeoutMs) {}
 
@@ -66,7 +87,7 @@ bool DesktopFolderOpener::OpenNetworkFolder(const QString &name)
         delete process;
         return false;
     }
-    if (!process->waitForFinished(m_answerTimeoutMs)) {
+    if (!WaitForExit(*process, m_answerTimeoutMs)) {
         if (process->state() != QProcess::NotRunning) {
             // Still busy showing the folder: leave it running and clean up when it ends.
             QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace kestrane;
@@ -68,6 +71,16 @@ public:
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    // A stub that answers only after `seconds`, successfully.
+    void AddSlowStub(const QString &name, const char *seconds)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("#!/bin/sh\n/bin/sleep ") + seconds + "\nexit 0\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     QStringList ArgsOf(const QString &name) const
     {
         QFile file(m_dir.filePath(name) + ".args");
@@ -125,3 +138,25 @@ TEST(FolderOpenerTest, FallsBackToXdgOpenAndReportsFailures)
 }
 
 } // namespace
+
+// Waiting for the opener keeps the window's timers and repaints going; an opener that has not
+// answered by the deadline is left running and counts as not failed.
+TEST(FolderOpenerTest, WaitingForASlowOpenerKeepsTheEventLoopGoing)
+{
+    StubPath path;
+    path.AddSlowStub("gio", "0.6");
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(DesktopFolderOpener(5000).OpenNetworkFolder(QStringLiteral("SLOW")));
+    EXPECT_GE(clock.elapsed(), 500);
+    EXPECT_GE(ticks, 4);
+
+    path.AddSlowStub("gio", "3");
+    clock.restart();
+    EXPECT_TRUE(DesktopFolderOpener(300).OpenNetworkFolder(QStringLiteral("SLOWER")));
+    EXPECT_LT(clock.elapsed(), 2000);
+}
