@@ -89,7 +89,9 @@ bool DesktopFolderOpener::OpenNetworkFolder(const QString &name)
     }
     if (!WaitForExit(*process, m_answerTimeoutMs)) {
         if (process->state() != QProcess::NotRunning) {
-            // Still busy showing the folder: leave it running and clean up when it ends.
+            // Still busy showing the folder: leave it running and clean up when it ends. The
+            // application owns it meanwhile, so nothing is left behind when the program quits.
+            process->setParent(QCoreApplication::instance());
             QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
             return true;
         }

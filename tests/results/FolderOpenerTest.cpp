@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -159,4 +162,17 @@ TEST(FolderOpenerTest, WaitingForASlowOpenerKeepsTheEventLoopGoing)
     clock.restart();
     EXPECT_TRUE(DesktopFolderOpener(300).OpenNetworkFolder(QStringLiteral("SLOWER")));
     EXPECT_LT(clock.elapsed(), 2000);
+
+    // The opener left running is cleaned up once it ends.
+    const auto leftover = [] {
+        return QCoreApplication::instance()->findChildren<QProcess *>(Qt::FindDirectChildrenOnly);
+    };
+    ASSERT_EQ(leftover().size(), 1);
+    QElapsedTimer wait;
+    wait.start();
+    while (!leftover().isEmpty() && wait.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(leftover().isEmpty());
 }
