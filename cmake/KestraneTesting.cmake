@@ -1,8 +1,7 @@
 # kestrane_add_gtest(NAME name SOURCES ... LIBS ... [LABELS ...] [SERIAL] [TIMEOUT s])
 # Builds a GoogleTest executable whose main() makes a QApplication (offscreen), and registers
-# every test case with ctest.
+# every test case with ctest. Included with the tests, once GoogleTest was found.
 include(GoogleTest)
-find_package(GTest REQUIRED)
 
 function(kestrane_add_gtest)
   cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
