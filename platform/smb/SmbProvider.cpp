@@ -3,6 +3,7 @@
 #include "SmbListing.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -236,8 +237,11 @@ QString DefaultSmbHelperPath()
 {
     const QString name = QStringLiteral("kestrane-smb-browse");
     QStringList candidates;
-    if (QCoreApplication::instance() != nullptr)
-        candidates << QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+    if (QCoreApplication::instance() != nullptr) {
+        const QString programDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        // Beside the program (a build tree), then where an install puts it relative to the program.
+        candidates << programDir + name << QDir::cleanPath(programDir + QStringLiteral(KESTRANE_SMB_HELPER_RELATIVE_PATH));
+    }
     // An installed program takes the installed helper before one in a build tree.
     candidates << QStringLiteral(KESTRANE_SMB_HELPER_INSTALL_PATH) << QStringLiteral(KESTRANE_SMB_HELPER_BUILD_PATH);
     for (const QString &c : candidates) {

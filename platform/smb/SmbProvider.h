@@ -21,8 +21,9 @@ struct SmbOptions {
 
 std::shared_ptr<NetworkProvider> MakeSmbProvider(SmbOptions options = {});
 
-// Where the browse helper is looked for: beside the program, in the build tree, then where
-// it is installed. Empty when none of them holds it.
+// Where the browse helper is looked for: beside the program (a build tree), where an install
+// puts it relative to the program (../libexec/kestrane), at the configured install path, then in
+// the build tree. Empty when none of them holds it.
 QString DefaultSmbHelperPath();
 
 } // namespace kestrane
