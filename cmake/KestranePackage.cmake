@@ -1,0 +1,21 @@
+# The Debian package: `cpack -G DEB` in a build tree configured with -DCMAKE_INSTALL_PREFIX=/usr
+# makes kestrane_<version>_<arch>.deb with the program, its SMB browse helper, the menu entry and
+# the icon. The shared libraries it needs become its Depends (dpkg-shlibdeps); what it starts or
+# loads at run time without linking it is listed below.
+set(CPACK_PACKAGE_NAME kestrane)
+set(CPACK_PACKAGE_VENDOR "Kestrane developers")
+set(CPACK_PACKAGE_CONTACT "Kestrane developers <kestrane@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find computers on a Windows-style local network")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Keeps a list of host names (with * wildcards, also matched against the computers' comments) and IPv4 addresses, and searches the local network for them: a full search walks the network neighbourhood (SMB browse list, WS-Discovery) and shows the matching computers as a tree; a quick search only resolves each item.")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's platform plugins (the window on X11 and Wayland) are loaded, not linked.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Network folders open through the desktop's opener: gio (GLib) or xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libglib2.0-bin | xdg-utils")
+include(CPack)

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the Debian package of Kestrane: build-deb/kestrane_<version>_<arch>.deb, with the
+# program, its SMB browse helper, the menu entry and the icon, and its dependencies declared.
+# Install it with:  sudo apt-get install ./build-deb/kestrane_*.deb
+# The build uses none of the test packages (GoogleTest, Google Benchmark are hidden from it).
+# Environment: KESTRANE_PACKAGE_DIR (build folder, default build-deb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/deps.sh package
+dir=${KESTRANE_PACKAGE_DIR:-build-deb}
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+cmake --build "$dir" >&2
+rm -f "$dir"/kestrane_*.deb
+(cd "$dir" && cpack -G DEB >&2)
+ls "$dir"/kestrane_*.deb
