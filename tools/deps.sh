@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing (naming an installed
 # package would upgrade it). As root it runs apt-get; otherwise it prints the line to run.
-# Usage: tools/deps.sh build|test|testnet
+# Usage: tools/deps.sh build|package|test|testnet
+#   build    what building and running the program needs
+#   package  build + what making the Debian package needs
+#   test     package + GoogleTest, Google Benchmark, clang for the fuzzers
+#   testnet  test + the servers of the test networks (Samba, wsdd, ...)
+#
+# testnet changes the machine for good, so that none of these servers ever runs on this
+# machine's own network (the tests start them inside network namespaces only): it installs
+# /usr/sbin/policy-rc.d, which keeps package installs from starting any service, and it masks
+# the systemd units of the servers it installs (wsdd.service), so they do not start at boot.
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libsmbclient-dev xvfb xauth fonts-dejavu-core)
+package_pkgs=(dpkg-dev file)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
 # Test network: real Samba and wsdd servers inside network namespaces.
 net_pkgs=(iproute2 samba smbclient dnsmasq-base wsdd)
@@ -12,9 +22,10 @@ net_pkgs=(iproute2 samba smbclient dnsmasq-base wsdd)
 want=("${build_pkgs[@]}")
 case "${1:-build}" in
   build) ;;
-  test) want+=("${test_pkgs[@]}") ;;
-  testnet) want+=("${test_pkgs[@]}" "${net_pkgs[@]}") ;;
-  *) echo "usage: $0 build|test|testnet" >&2; exit 2 ;;
+  package) want+=("${package_pkgs[@]}") ;;
+  test) want+=("${package_pkgs[@]}" "${test_pkgs[@]}") ;;
+  testnet) want+=("${package_pkgs[@]}" "${test_pkgs[@]}" "${net_pkgs[@]}") ;;
+  *) echo "usage: $0 build|package|test|testnet" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -29,16 +40,26 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-# Never let a package start a daemon in this namespace (Samba, wsdd): services stay off.
-if [ ! -e /usr/sbin/policy-rc.d ]; then
-  printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
-  chmod 755 /usr/sbin/policy-rc.d
-fi
-for p in "${missing[@]}"; do
-  if [ "$p" = wsdd ]; then
-    systemctl mask wsdd.service >/dev/null 2>&1 || ln -sf /dev/null /etc/systemd/system/wsdd.service
+is_net_pkg() {
+  local p
+  for p in "${net_pkgs[@]}"; do [ "$p" = "$1" ] && return 0; done
+  return 1
+}
+servers=0
+for p in "${missing[@]}"; do is_net_pkg "$p" && servers=1; done
+
+if [ $servers = 1 ]; then
+  # Never let a package start a daemon in this namespace (Samba, wsdd): services stay off.
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
+    chmod 755 /usr/sbin/policy-rc.d
   fi
-done
+  for p in "${missing[@]}"; do
+    if [ "$p" = wsdd ]; then
+      systemctl mask wsdd.service >/dev/null 2>&1 || ln -sf /dev/null /etc/systemd/system/wsdd.service
+    fi
+  done
+fi
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq

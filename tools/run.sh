@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Kestrane (incrementally) and starts it.
+# Builds Kestrane (incrementally) and starts it. Needs only the build packages: the tests and
+# benchmarks are built by tools/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh build

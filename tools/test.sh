@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build, then an AddressSanitizer + UBSan build, then the
-# fuzzers. The tests that need network namespaces (labels netns, samba, wsdd) run only as root.
+# Builds and runs every test: a normal build, then the program alone (without the test
+# packages) made into a Debian package that is checked, installed and removed again, then an
+# AddressSanitizer + UBSan build, then the fuzzers. The tests that need network namespaces
+# (labels netns, samba, wsdd) and installing the package run only as root.
 # Environment: KESTRANE_FUZZ_SECONDS (default 60 per fuzzer; 0 skips fuzzing),
 #              KESTRANE_SKIP_ASAN=1 skips the sanitizer pass.
 set -euo pipefail
@@ -41,9 +43,20 @@ run_ctest() {
 }
 
 echo "== normal build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build
 run_ctest --test-dir build --output-on-failure -j"$jobs" ${exclude[@]+"${exclude[@]}"} || status=1
+
+# The program must build on a machine without the test packages: tools/package.sh hides them
+# from its build, then makes the Debian package, which the check installs and removes again.
+echo "== the program alone, as a Debian package"
+if deb=$(tools/package.sh | tail -n 1) && tests/package/deb-check.sh "$deb"; then
+  passed=$((passed + 1))
+else
+  echo "-- the program alone or its package: FAILED"
+  failed=$((failed + 1))
+  status=1
+fi
 
 if [ "${KESTRANE_SKIP_ASAN:-0}" != 1 ]; then
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
