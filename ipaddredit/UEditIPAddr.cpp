@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -29,6 +30,10 @@ constexpr int kFieldHeight = 21;
 constexpr int kBoxWidth = 21;
 constexpr int kDotWidth = 3;
 constexpr qreal kSmallestPointSize = 6.0;
+// Room a box needs beside its three digits. A line edit reserves one pixel after the text for
+// the caret and puts the odd pixel of a centred text on the left, so five pixels leave at
+// least two blank ones on either side of "255".
+constexpr int kTextRoom = 5;
 
 // The line the bad-text check of Text is known by in its message.
 constexpr int kBadTextLine = 185;
@@ -57,6 +62,12 @@ qreal ThreeDigitsWidth(const QFont &font)
     return 3 * widest;
 }
 
+// The width a box wants for three digits in `font`.
+int WantedBoxWidth(const QFont &font)
+{
+    return std::max(kBoxWidth, static_cast<int>(std::ceil(ThreeDigitsWidth(font))) + kTextRoom);
+}
+
 } // namespace
 
 namespace ipedit_detail {
@@ -64,6 +75,21 @@ namespace ipedit_detail {
 // A QLineEdit reserves 2 pixels on each side beyond its text margins; the octet boxes are
 // narrow, so they give that room back to the text.
 constexpr int kLineEditInnerMargin = 2;
+
+// The style of the octet boxes. A line edit whose text is selected shows its caret when the
+// style says so, focused or not; the field selects box 0 from the program (leaving the field,
+// writing Text), so without this an unfocused box would show a steady caret beside the one
+// of the control that has the focus. Here only the focused box shows one.
+class OctetStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_BlinkCursorWhenTextSelected && widget && !widget->hasFocus())
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 class OctetBox : public QLineEdit {
 public:
@@ -165,7 +191,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (m_click.release(this, event))
-            m_owner->PanelClick();
+            m_owner->PanelClick(event->position().toPoint());
         event->accept();
     }
 
@@ -224,6 +250,8 @@ TIPEdit::TIPEdit(QWidget *parent) : QWidget(parent)
     FPanel = new ipedit_detail::Panel(this, this);
     FPanel->setObjectName(QStringLiteral("Panel"));
     FPanel->setCursor(Qt::IBeamCursor);
+    FOctetStyle = new ipedit_detail::OctetStyle;
+    FOctetStyle->setParent(this);
     for (int i = 0; i < 4; ++i)
         CreateOctetEdit(i);
     for (int i = 0; i < 3; ++i)
@@ -231,9 +259,11 @@ TIPEdit::TIPEdit(QWidget *parent) : QWidget(parent)
 
     // Box 0 stands for the field: focusing the field focuses box 0, and only box 0 is in the
     // tab chain. The field itself takes no click focus, so a click on the panel does not
-    // pass through box 0 on its way to the box that the click handler chooses.
-    setFocusProxy(FOctetEdits[0]);
+    // pass through box 0 on its way to the box that the click handler chooses. The policy is
+    // set before the proxy: QWidget hands a policy set later on to the proxy, and box 0 would
+    // then no longer take the focus from a click into it.
     setFocusPolicy(Qt::TabFocus);
+    setFocusProxy(FOctetEdits[0]);
 
     resize(kFieldWidth, kFieldHeight);
     setMinimumWidth(kFieldWidth);
@@ -255,6 +285,7 @@ void TIPEdit::CreateOctetEdit(int index)
 {
     auto *box = new OctetBox(this, index, FPanel);
     box->setObjectName(QStringLiteral("Octet%1").arg(index));
+    box->setStyle(FOctetStyle);
     box->setFrame(false);
     box->setAlignment(Qt::AlignCenter);
     box->setMaxLength(3);
@@ -414,12 +445,31 @@ void TIPEdit::PanelExit()
     FOctetEdits[0]->selectAll();
 }
 
-void TIPEdit::PanelClick()
+void TIPEdit::PanelClick(QPoint pos)
 {
     if (!FEnabled)
         return;
-    FocusBox(3);
-    FOctetEdits[3]->end(false);
+    // On the frame above or below a box: that box, with the caret where the click was; above
+    // or below a dot: as a click on the dot.
+    for (OctetBox *box : FOctetEdits) {
+        const QRect g = box->geometry();
+        if (pos.x() >= g.left() && pos.x() <= g.right()) {
+            FocusBox(box->index());
+            box->setCursorPosition(box->cursorPositionAt(QPoint(pos.x() - g.left(), box->height() / 2)));
+            return;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QRect g = FDotLabels[i]->geometry();
+        if (pos.x() >= g.left() && pos.x() <= g.right()) {
+            DotLabelClick(i);
+            return;
+        }
+    }
+    // Anywhere else (the panel's edges, the room right of the last box): box 0, so that an
+    // address typed after the click starts with its first octet.
+    FocusBox(0);
+    FOctetEdits[0]->end(false);
 }
 
 void TIPEdit::DotLabelClick(int index)
@@ -470,8 +520,8 @@ void TIPEdit::OctetKeyDown(OctetBox *box, const QKeyEvent *event)
 
     // Only plain digits, Backspace and Delete may edit the box. Every other key still moves
     // the caret and the selection, but what it would type or change does not reach the box.
-    const bool modifierHeld =
-        mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // The modifiers are Shift, Ctrl and Alt; the Meta (Super) key is none of them.
+    const bool modifierHeld = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool editKey = isDigit || key == Qt::Key_Backspace || key == Qt::Key_Delete;
     if (modifierHeld || !editKey)
         box->setReadOnly(true);
@@ -559,12 +609,11 @@ void TIPEdit::LayoutParts()
 
     // Boxes are 21 pixels wide, or wider when the field's font needs it and the field has the
     // room; any width left over stays empty at the right, as in a text box.
-    const int wanted = std::max(kBoxWidth, static_cast<int>(std::ceil(ThreeDigitsWidth(font()))) + 2);
-    const int boxWidth = std::max(0, std::min(wanted, (innerWidth - 3 * kDotWidth) / 4));
+    const int boxWidth = std::max(0, std::min(WantedBoxWidth(font()), (innerWidth - 3 * kDotWidth) / 4));
 
     // The boxes show the field's font, made smaller where three digits would not fit.
     QFont boxFont = font();
-    while (ThreeDigitsWidth(boxFont) + 2 > boxWidth
+    while (ThreeDigitsWidth(boxFont) + kTextRoom > boxWidth
            && boxFont.pointSizeF() - 0.5 >= kSmallestPointSize) {
         boxFont.setPointSizeF(boxFont.pointSizeF() - 0.5);
     }
@@ -587,8 +636,7 @@ void TIPEdit::LayoutParts()
 QSize TIPEdit::sizeHint() const
 {
     const int fw = FPanel->frameWidth();
-    const int box = std::max(kBoxWidth, static_cast<int>(std::ceil(ThreeDigitsWidth(font()))) + 2);
-    const int w = std::max(kFieldWidth, 2 * fw + 4 * box + 3 * kDotWidth);
+    const int w = std::max(kFieldWidth, 2 * fw + 4 * WantedBoxWidth(font()) + 3 * kDotWidth);
     const int h = std::max(kFieldHeight, fontMetrics().height() + 2 * fw + 2);
     return {w, h};
 }

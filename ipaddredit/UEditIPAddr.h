@@ -11,6 +11,15 @@
 // at the start of a box moves to the previous box and removes its last character, a third digit
 // moves on to the next box. Every other key types nothing. Enter raises OnKeyPress.
 // A box value above 255 is corrected to 255 and reported in an error box.
+//
+// Mouse: a click into a box focuses it with the caret where clicked; a click on a dot focuses
+// the box left of it with the caret at the end; a click on the panel's frame above or below a
+// box counts as a click into that box, one anywhere else on the panel focuses box 0.
+// Only the focused box shows a caret. Each box is wide enough for "255" in the field's font.
+//
+// Focus: the field is box 0's focus proxy and takes the tab focus only. Setting the field's
+// focus policy afterwards would pass that policy on to box 0 (QWidget does so for a proxy);
+// leave it as the field sets it.
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +31,7 @@ namespace kestrane {
 
 namespace ipedit_detail {
 class OctetBox;
+class OctetStyle;
 class Panel;
 class DotLabel;
 } // namespace ipedit_detail
@@ -95,7 +105,7 @@ private:
     void OctetKeyUp();
     void OctetChange(ipedit_detail::OctetBox *box);
     void OctetFocusIn(ipedit_detail::OctetBox *box, Qt::FocusReason reason);
-    void PanelClick();
+    void PanelClick(QPoint pos);
     void DotLabelClick(int index);
     void PanelExit();
     void FocusChanged(QWidget *old, QWidget *now);
@@ -113,6 +123,7 @@ private:
     ipedit_detail::OctetBox *FOctetEdits[4] = {};
     ipedit_detail::DotLabel *FDotLabels[3] = {};
     ipedit_detail::Panel *FPanel = nullptr;
+    ipedit_detail::OctetStyle *FOctetStyle = nullptr;
 
     bool FInternalFocus = false; // a box is being focused by the field itself
 };

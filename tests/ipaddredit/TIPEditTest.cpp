@@ -34,7 +34,7 @@ struct Key {
 };
 
 // Keys in a compact notation: plain characters type themselves, {Name} names a key.
-// {KP5} and {KP.} are keypad keys, {S+1} is Shift+1, {C+V} is Ctrl+V.
+// {KP5} and {KP.} are keypad keys, {S+1} is Shift+1, {C+V} is Ctrl+V, {M+1} is Meta+1.
 std::vector<Key> ParseKeys(const QString &keys)
 {
     std::vector<Key> out;
@@ -60,11 +60,16 @@ std::vector<Key> ParseKeys(const QString &keys)
         } else if (name.startsWith(QLatin1String("KP"))) {
             const QChar k = name[2];
             out.push_back({static_cast<Qt::Key>(k.unicode()), Qt::KeypadModifier, QString(k)});
-        } else if (name.startsWith(QLatin1String("S+")) || name.startsWith(QLatin1String("C+"))) {
+        } else if (name.size() == 3 && name[1] == QLatin1Char('+')) {
             const QChar k = name[2];
-            const auto mod = name[0] == QLatin1Char('S') ? Qt::ShiftModifier : Qt::ControlModifier;
+            static const std::map<QChar, Qt::KeyboardModifier> mods = {
+                {QLatin1Char('S'), Qt::ShiftModifier},
+                {QLatin1Char('C'), Qt::ControlModifier},
+                {QLatin1Char('M'), Qt::MetaModifier},
+            };
+            const auto mod = mods.at(name[0]);
             out.push_back({static_cast<Qt::Key>(k.toUpper().unicode()), mod,
-                           mod == Qt::ShiftModifier ? QString(k) : QString()});
+                           mod == Qt::ControlModifier ? QString() : QString(k)});
         } else {
             ADD_FAILURE() << "unknown key " << name.toStdString();
         }
@@ -196,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only digits get in.
         KeyCase{"LettersAndSigns", kEmpty, 0, 0, "1a-+,/x2", {"12", "", "", ""}, 0},
         KeyCase{"ShiftDigit", kEmpty, 0, 0, "{S+5}{S+1}", kEmpty, 0},
+        KeyCase{"MetaIsNoModifier", kEmpty, 0, 0, "{M+5}{M+1}", {"51", "", "", ""}, 0},
         KeyCase{"KeypadDigitsAndPoint", kEmpty, 0, 0, "{KP1}{KP0}{KP.}{KP5}", {"10", "5", "", ""}, 1},
         KeyCase{"KeypadCommaActsAsPoint", kEmpty, 0, 0, "{KP7}{KP,}8", {"7", "8", "", ""}, 1},
         KeyCase{"BackspaceEdits", kEmpty, 0, 0, "12{BS}3", {"13", "", "", ""}, 0},
@@ -433,15 +439,38 @@ TEST_F(IPEditTest, ClicksOnPanelAndDots)
 {
     m_ip->SetText(QStringLiteral("10.1.22.3"));
     m_outside->setFocus();
-    // The panel right of the last box: box 3, caret at the end.
+    // The panel right of the last box: box 0, caret at the end, so that an address typed
+    // after the click starts in the first box.
     QTest::mouseClick(m_ip->Panel(), Qt::LeftButton, {}, QPoint(panelSpot(), 10));
-    EXPECT_EQ(focusedBox(), 3);
-    EXPECT_EQ(box(3)->cursorPosition(), 1);
-    EXPECT_FALSE(box(3)->hasSelectedText());
+    EXPECT_EQ(focusedBox(), 0);
+    EXPECT_EQ(box(0)->cursorPosition(), 2);
+    EXPECT_FALSE(box(0)->hasSelectedText());
     // Dot 2 stands right of box 2.
     QTest::mouseClick(m_ip->DotLabel(2), Qt::LeftButton, {}, QPoint(1, 8));
     EXPECT_EQ(focusedBox(), 2);
     EXPECT_EQ(box(2)->cursorPosition(), 2);
+    // The frame below box 3 counts as box 3, the caret where the click was; the frame below a
+    // dot as the dot.
+    const QRect box3 = box(3)->geometry();
+    QTest::mouseClick(m_ip->Panel(), Qt::LeftButton, {}, QPoint(box3.left() + 1, m_ip->Panel()->height() - 1));
+    EXPECT_EQ(focusedBox(), 3);
+    EXPECT_EQ(box(3)->cursorPosition(), 0);
+    const QRect dot0 = m_ip->DotLabel(0)->geometry();
+    QTest::mouseClick(m_ip->Panel(), Qt::LeftButton, {}, QPoint(dot0.center().x(), 0));
+    EXPECT_EQ(focusedBox(), 0);
+    EXPECT_EQ(box(0)->cursorPosition(), 2);
+}
+
+// A click into any box focuses it, box 0 included (it is also the field's tab stop).
+TEST_F(IPEditTest, AClickIntoABoxFocusesIt)
+{
+    for (int i : {0, 3, 1, 0}) {
+        m_outside->setFocus();
+        QTest::mouseClick(box(i), Qt::LeftButton, {}, box(i)->rect().center());
+        EXPECT_EQ(focusedBox(), i);
+    }
+    type(QStringLiteral("7"));
+    EXPECT_EQ(box(0)->text(), QStringLiteral("7"));
 }
 
 TEST_F(IPEditTest, LeavingTheFieldSelectsFirstBox)
