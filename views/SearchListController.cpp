@@ -213,10 +213,17 @@ void SearchListController::PasteClick()
 bool SearchListController::KeyDown(QKeyEvent *event)
 {
     bool consumed = false;
-    const Qt::KeyboardModifiers mods =
-        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // The modifiers are Shift, Ctrl and Alt; the Meta (Super) key is none of them.
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     {
         Finally flush([this] { Flush(); });
+        if (event->matches(QKeySequence::Copy)) {
+            // Ctrl+C copies as the copy button does (the list's own copy would take the
+            // current row alone); with the button disabled (an empty list) it does nothing.
+            if (m_w.copy && m_w.copy->isEnabled())
+                CopyClick();
+            consumed = true;
+        }
         switch (event->key()) {
         case Qt::Key_Escape:
             m_list.DeselectAllItems();

@@ -177,6 +177,11 @@ void SearchListView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // The item view's own copy would put the current row alone on the clipboard, unasked.
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        return;
+    }
     QListView::keyPressEvent(event);
 }
 

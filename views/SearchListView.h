@@ -61,7 +61,8 @@ public:
     // search changes tags of many items one by one and must not cost a walk each time.
     bool SelectionInStep() const;
 
-    // A key went down, before the list's own handling; true consumes the key.
+    // A key went down, before the list's own handling; true consumes the key. The list never
+    // copies by itself: Ctrl+C that the handler leaves goes nowhere.
     std::function<bool(QKeyEvent *)> keyDownHandler;
     // Draws one row into the rectangle right of its check box; unset: DrawSearchListRow.
     std::function<void(QPainter &, const QRect &, int row, bool selected)> drawItemHandler;

@@ -194,6 +194,14 @@ void TreeListHeader::mousePressEvent(QMouseEvent *event)
     QHeaderView::mousePressEvent(event);
 }
 
+void TreeListHeader::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a quick double click arrives as a double click. It counts as the
+    // press it is (a header click, or the start of a divider drag) and as nothing more: the
+    // header's own double click would fit a column to its contents on a divider.
+    mousePressEvent(event);
+}
+
 // ---------------------------------------------------------------- TreeList
 
 TreeList::TreeList(QWidget *parent) : QTreeWidget(parent)
@@ -578,16 +586,20 @@ QItemSelectionModel::SelectionFlags TreeList::selectionCommand(const QModelIndex
 
 void TreeList::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        const QPoint pos = event->position().toPoint();
-        const QModelIndex index = indexAt(pos);
-        if (index.isValid()) {
-            const QRect first = visualRect(index.siblingAtColumn(0));
-            const bool onBranch = model()->hasChildren(index.siblingAtColumn(0))
-                                  && pos.x() < first.left() && pos.x() >= first.left() - indentation();
-            if (!onBranch)
-                ClickRow(itemFromIndex(index), event->modifiers());
-        }
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        const QRect first = visualRect(index.siblingAtColumn(0));
+        const bool onBranch = model()->hasChildren(index.siblingAtColumn(0))
+                              && pos.x() < first.left() && pos.x() >= first.left() - indentation();
+        if (!onBranch)
+            ClickRow(itemFromIndex(index), event->modifiers());
+    } else if (event->button() == Qt::RightButton && index.isValid()) {
+        // The popup menu acts on the selection: a right press on a row outside it makes that
+        // row the only selected one first; on a selected row the selection stays as it is.
+        QTreeWidgetItem *item = itemFromIndex(index);
+        if (!item->isSelected())
+            ClickRow(item);
     }
     QTreeWidget::mousePressEvent(event);
 }
@@ -605,6 +617,16 @@ void TreeList::keyPressEvent(QKeyEvent *event)
     // Ctrl+A was handled above (every row, hidden ones included); the view's own select-all
     // would drop the rows under collapsed parents again.
     if (event->matches(QKeySequence::SelectAll)) {
+        event->accept();
+        return;
+    }
+    // The view's own copy would put the current cell alone on the clipboard. Ctrl+C copies the
+    // selected rows as the popup menu's first item does, while the tree holds rows.
+    if (event->matches(QKeySequence::Copy)) {
+        if (RowCount() > 0) {
+            miCopyAll->setEnabled(true);
+            miCopyAll->trigger();
+        }
         event->accept();
         return;
     }

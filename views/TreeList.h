@@ -1,6 +1,8 @@
 #pragma once
 // The results tree: rows of "field;field;field" text shown in the columns Hostname, IP and
 // Comment, with a selection list that remembers the order in which rows were selected.
+// A right press on a row outside the selection selects that row alone before the popup menu
+// opens; Ctrl+C runs the menu's "copy all selected".
 #include <QHeaderView>
 #include <QList>
 #include <QPersistentModelIndex>
@@ -36,7 +38,8 @@ private:
 };
 
 // The header of the results tree: flat, 18 pixels high, bold titles, our own sort arrow, and a
-// press signal that reports a column for every press of the left button.
+// press signal that reports a column for every press of the left button, the second press of
+// a double click included. A double click on a divider does nothing more.
 class TreeListHeader : public QHeaderView {
     Q_OBJECT
 public:
@@ -61,6 +64,7 @@ signals:
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     int m_arrowColumn = 0;

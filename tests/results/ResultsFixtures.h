@@ -81,6 +81,14 @@ inline QTreeWidgetItem *FindRow(const TreeList &tree, const QString &text)
     return nullptr;
 }
 
+inline QTreeWidgetItem *FindRowStartingWith(const TreeList &tree, const QString &start)
+{
+    for (QTreeWidgetItem *item : tree.RowsInTreeOrder())
+        if (TreeList::RowText(item).startsWith(start))
+            return item;
+    return nullptr;
+}
+
 // A tree shown off screen, wired to the actions the way the window wires it.
 struct ShownTree {
     ShownTree()

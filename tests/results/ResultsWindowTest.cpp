@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kestrane {
@@ -159,6 +161,59 @@ TEST_F(ResultsWindowTest, CopyPopupAndOpenThroughTheWindow)
     EXPECT_EQ(opener.requests, (QStringList{"PC01", "PC02"}));
     EXPECT_EQ(recorder.events, (QStringList{"error-beep", "failures"}));
     EXPECT_EQ(recorder.failureTexts.value(0), "Network folder(s) couldn't opened!\n" + TreeList::RowText(row("PC02;")));
+}
+
+// Clicks through the window system, so that a right press opens the popup menu as it does for
+// a user; the menu is answered with a key once it shows.
+TEST_F(ResultsWindowTest, RightClickAndCtrlCCopyTheRowsPointedAt)
+{
+    auto window = MakeWindow();
+    FullSearch(*window);
+    TreeList &tree = *window->TreeList;
+    auto row = [&](const char *name) { return testing::FindRowStartingWith(tree, QLatin1String(name)); };
+    auto click = [&](QTreeWidgetItem *item, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {}) {
+        const QRect rect = tree.visualItemRect(item);
+        const QPoint at = tree.viewport()->mapTo(window.get(), QPoint(rect.left() + 40, rect.center().y()));
+        QTest::mouseClick(window->windowHandle(), button, modifiers, at);
+    };
+    // Right-clicks `item` and presses `key` in the popup menu; what was selected when it showed.
+    auto rightClickAndPress = [&](QTreeWidgetItem *item, Qt::Key key) {
+        QStringList selectedAtPopup;
+        bool shown = false;
+        std::function<void()> answer = [&] {
+            QWidget *popup = QApplication::activePopupWidget();
+            if (!popup) {
+                QTimer::singleShot(10, window.get(), answer);
+                return;
+            }
+            shown = popup == window->pmTreeList;
+            selectedAtPopup = tree.SelectionTexts();
+            QTest::keyClick(popup, key);
+        };
+        QTimer::singleShot(0, window.get(), answer);
+        click(item, Qt::RightButton);
+        EXPECT_TRUE(shown);
+        return selectedAtPopup;
+    };
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString pc01 = TreeList::RowText(row("PC01;"));
+    const QString pc02 = TreeList::RowText(row("PC02;"));
+    auto tabbed = [](QString text) { return text.replace(QLatin1Char(';'), QLatin1Char('\t')); };
+
+    // A row outside the selection: it alone is copied.
+    click(row("PC01;"), Qt::LeftButton);
+    EXPECT_EQ(rightClickAndPress(row("PC02;"), Qt::Key_1), QStringList{pc02});
+    EXPECT_EQ(clipboard->text(), tabbed(pc02));
+
+    // A row inside the selection: the selection stays.
+    click(row("PC01;"), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(rightClickAndPress(row("PC02;"), Qt::Key_2), (QStringList{pc01, pc02}));
+    EXPECT_EQ(clipboard->text(), "PC02\r\nPC01");
+
+    // Ctrl+C copies the selected rows as the menu's first item does, never the current row alone.
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), tabbed(pc02) + "\r\n" + tabbed(pc01));
 }
 
 TEST_F(ResultsWindowTest, IpModeWithRangeSurvivesARestart)

@@ -226,10 +226,49 @@ TEST(TreeListTest, DoubleClickFocusAndRightClickSignals)
     shown.tree.setFocus(Qt::OtherFocusReason);
     EXPECT_GE(entered.size(), 1);
 
-    // A right press leaves the selection alone.
+    // A right press on a row outside the selection selects that row alone, as the first of the
+    // selection list; on a selected row the selection stays; below the rows nothing changes.
     shown.Click("ALPHA;10.0.0.1");
     QTest::mousePress(shown.tree.viewport(), Qt::RightButton, Qt::NoModifier, rect.center());
-    EXPECT_EQ(shown.tree.SelectionTexts(), QStringList{"ALPHA;10.0.0.1"});
+    QTest::mouseRelease(shown.tree.viewport(), Qt::RightButton, Qt::NoModifier, rect.center());
+    EXPECT_EQ(shown.tree.SelectionTexts(), QStringList{"BRAVO;10.0.0.2"});
+    shown.Click("DELTA;10.0.0.4", Qt::ControlModifier);
+    for (const QPoint at : {rect.center(), QPoint(50, 400)}) {
+        QTest::mousePress(shown.tree.viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(shown.tree.viewport(), Qt::RightButton, Qt::NoModifier, at);
+        EXPECT_EQ(shown.tree.SelectionTexts(), (QStringList{"DELTA;10.0.0.4", "BRAVO;10.0.0.2"}));
+    }
+}
+
+// Double clicks as the window system delivers them: each press of one on the header is a
+// header click, and one on a divider leaves the column widths as they are.
+TEST(TreeListTest, EveryPressOfAHeaderDoubleClickCounts)
+{
+    ShownTree shown;
+    BuildTree(shown.tree, kQuickRows);
+    QSignalSpy spy(&shown.tree, &TreeList::headerClicked);
+    QHeaderView *header = shown.tree.header();
+    auto doubleClick = [&](int x) {
+        const QPoint at = header->viewport()->mapTo(&shown.tree, QPoint(x, header->height() / 2));
+        QTest::mouseDClick(shown.tree.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    struct Case {
+        const char *where;
+        int x;
+        int column;
+    };
+    const int divider = header->sectionViewportPosition(1);
+    const Case cases[] = {{"Hostname", 60, 0}, {"IP", divider + 30, 1}, {"divider", divider - 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        spy.clear();
+        doubleClick(c.x);
+        EXPECT_EQ(spy.size(), 2);
+        for (const QList<QVariant> &press : spy)
+            EXPECT_EQ(press.at(0).toInt(), c.column);
+        EXPECT_EQ(header->sectionSize(0), 180) << "the column was fitted to its contents";
+        EXPECT_EQ(header->sectionSize(1), 90);
+    }
 }
 
 } // namespace

@@ -245,6 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "selected # : 2"},
         KeyCase{"CtrlAltAIsNotSelectAll", Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, 4, true, 2, 4, 0,
                 "selected # : 2"},
+        // Meta (Super) is no modifier of its own: Ctrl is still the only one held.
+        KeyCase{"CtrlMetaASelectsAll", Qt::Key_A, Qt::ControlModifier | Qt::MetaModifier, 4, true, 4, 4, 0,
+                "selected # : 4"},
         KeyCase{"DeleteRemovesSelected", Qt::Key_Delete, Qt::NoModifier, 4, true, 1, 2, 0, "selected # : 1"},
         KeyCase{"DeleteWithNoneSelectedBeeps", Qt::Key_Delete, Qt::NoModifier, 4, false, 0, 4, 1,
                 "selected # : 0"},
@@ -346,6 +349,36 @@ TEST_F(SearchListViewTest, CopyAndPasteGoThroughTheClipboard)
     controller->CopyClick();
     EXPECT_EQ(feedback.beeps, 1);
     EXPECT_EQ(clipboard->text(), "") << "copying nothing still replaces the clipboard";
+}
+
+// The list never copies its current row by itself: Ctrl+C (and the other copy keys) do what the
+// copy button does, and nothing while the button is disabled.
+TEST_F(SearchListViewTest, CopyKeysCopyAsTheCopyButtonDoes)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> copyKeys[] = {{Qt::Key_C, Qt::ControlModifier},
+                                                                   {Qt::Key_Insert, Qt::ControlModifier}};
+    for (const auto &[key, modifiers] : copyKeys) {
+        SCOPED_TRACE(QKeySequence(QKeyCombination(modifiers, key)).toString().toStdString());
+        list.ClearItems();
+        controller->Flush();
+        feedback.beeps = 0;
+        clipboard->setText(QStringLiteral("untouched"));
+        QTest::keyClick(view, key, modifiers);
+        EXPECT_EQ(clipboard->text(), "untouched") << "the copy button is disabled in an empty list";
+
+        AddNames(QStringLiteral("a,b,c"));
+        ClickRow(0);
+        ClickRow(2, Qt::ControlModifier);   // row 2 is the current row
+        QTest::keyClick(view, key, modifiers);
+        EXPECT_EQ(clipboard->text(), "a\r\nc");
+        EXPECT_EQ(feedback.beeps, 0);
+
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTest::keyClick(view, key, modifiers);
+        EXPECT_EQ(clipboard->text(), "") << "nothing selected: the empty text, as the button gives";
+        EXPECT_EQ(feedback.beeps, 1);
+    }
 }
 
 TEST_F(SearchListViewTest, PasteWithoutTextOnTheClipboardOnlyBeeps)
