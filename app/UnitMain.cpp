@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSizeGrip>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QToolButton>
 
@@ -81,6 +82,8 @@ constexpr QSize ContentSize(742, 435 - StatusPanels::Height);
 constexpr QSize GroupSize(265, 377);
 constexpr QSize MinimumOuterSize(400, 253);
 constexpr QSize FrameAllowance(8, 34);   // border and caption of a common window frame
+// Least blank between a caption and the control to its right.
+constexpr int CaptionGap = 4;
 
 // The window is laid out for a compact sans-serif face 11 pixels high; a narrow face keeps the
 // captions inside the controls they were measured for.
@@ -242,6 +245,20 @@ void TfrmKestrane::CreateControls()
     miCopyComments = TreeList->miCopyComments;
 }
 
+int TfrmKestrane::GroupContentRight() const
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(gbSearch);
+    option.rect = QRect(QPoint(0, 0), GroupSize);
+    option.text = gbSearch->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    // One blank pixel inside the frame line.
+    const QRect frame =
+        gbSearch->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, gbSearch);
+    return qMin(frame.right() - 1, GroupSize.width());
+}
+
 void TfrmKestrane::CreateSearchGroup()
 {
     m_groupAnchors = new AnchorKeeper(gbSearch, GroupSize);
@@ -252,19 +269,26 @@ void TfrmKestrane::CreateSearchGroup()
     place(rbName, {12, 20, qBound(73, rbName->sizeHint().width() + 2, 127), 17});
     rbName->setChecked(true);
     rbIP = Named(new QRadioButton(QStringLiteral("from ip"), gbSearch), "rbIP");
-    place(rbIP, {148, 20, 57, 17});
+    // "from ip" and the range box share the row above the IP fields: each as wide as its
+    // caption needs, the range box moved right as far as that takes, so that neither caption
+    // runs into the other.
+    const int rbIPWidth = qMax(57, rbIP->sizeHint().width());
+    place(rbIP, {148, 20, rbIPWidth, 17});
 
     edHostname = Named(new QLineEdit(gbSearch), "edHostname");
     edHostname->setToolTip(MainTexts::HostnameHint());
     place(edHostname, {12, 40, 121, 21});
 
+    // The IP fields are as wide as their boxes need for "255" in the window's font, as far as
+    // the group has room.
     IPEdit1 = Named(new TIPEdit(gbSearch), "IPEdit1");
     IPEdit1->setMinimumWidth(100);
-    place(IPEdit1, {152, 40, 100, 21});
+    const int ipWidth = qMax(100, qMin(IPEdit1->sizeHint().width(), GroupContentRight() - 152));
+    place(IPEdit1, {152, 40, ipWidth, 21});
     IPEdit1->SetEnabled(false);
     IPEdit2 = Named(new TIPEdit(gbSearch), "IPEdit2");
     IPEdit2->setMinimumWidth(100);
-    place(IPEdit2, {152, 68, 100, 21});
+    place(IPEdit2, {152, 68, ipWidth, 21});
     IPEdit2->SetEnabled(false);
 
     edFilterDomain = Named(new QLineEdit(gbSearch), "edFilterDomain");
@@ -281,7 +305,10 @@ void TfrmKestrane::CreateSearchGroup()
     place(clbItems, {8, 140, 249, 229}, Anchor::Left | Anchor::Top | Anchor::Bottom);
 
     cbIpRange = Named(new QCheckBox(QStringLiteral("range"), gbSearch), "cbIpRange");
-    place(cbIpRange, {204, 20, 49, 17});
+    const int rangeWidth = qMax(49, cbIpRange->sizeHint().width());
+    int rangeLeft = qMax(204, 148 + rbIPWidth + CaptionGap);
+    rangeLeft = qMax(148 + rbIPWidth, qMin(rangeLeft, GroupContentRight() - rangeWidth));
+    place(cbIpRange, {rangeLeft, 20, rangeWidth, 17});
     cbIpRange->setEnabled(false);
 
     Label1 = Named(new QLabel(QStringLiteral("domain/workgroup filter :"), gbSearch), "Label1");
@@ -339,6 +366,15 @@ void TfrmKestrane::BindEvents()
         if (on)
             Guarded([this] { rbIPClick(); });
     });
+    // Of the two mode buttons only the checked one is a tab stop (the arrow keys move between
+    // them), from the start on and whatever checks them: a click, the keys, the stored settings.
+    auto radioTabStops = [this] {
+        for (QRadioButton *button : {rbName, rbIP})
+            button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    radioTabStops();
+    connect(rbName, &QRadioButton::toggled, this, radioTabStops);
+    connect(rbIP, &QRadioButton::toggled, this, radioTabStops);
     connect(cbIpRange, &QCheckBox::toggled, this, [this] { Guarded([this] { cbIpRangeClick(); }); });
     connect(cbResolveIpAddr, &QCheckBox::toggled, this, [this] { Guarded([this] { cbResolveIpAddrClick(); }); });
     connect(edHostname, &QLineEdit::textChanged, this, [this] { Guarded([this] { edHostnameChange(); }); });
@@ -456,8 +492,8 @@ bool TfrmKestrane::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const auto modifiers =
-            key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        // The modifiers are Shift, Ctrl and Alt; the Meta (Super) key is none of them.
+        const auto modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         // Esc anywhere in the window is the cancel button's, while that is enabled.
         if (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && watched->isWidgetType() &&
             static_cast<QWidget *>(watched)->window() == this && bbCancel->isEnabled()) {

@@ -158,6 +158,9 @@ protected:
 private:
     void CreateControls();
     void CreateSearchGroup();
+    // Where the inside of the search group ends on the right (the first x a control must
+    // leave free), at the group's design size.
+    int GroupContentRight() const;
     void BindEvents();
     void SetTabOrder();
     void SetEditColour(QLineEdit *edit, bool enabled);

@@ -16,18 +16,23 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizeGrip>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -90,6 +95,23 @@ protected:
 
     QString Panel(int i) const { return window->StatusBar1->PanelText(i); }
 
+    // Controls whose width (and for the range box, left edge) follows the window's font.
+    bool GrowsWithTheFont(const QWidget *w) const
+    {
+        return w == window->Label1 || w == window->rbName || w == window->rbIP || w == window->cbIpRange
+               || w == window->IPEdit1 || w == window->IPEdit2;
+    }
+
+    // A point of `w`, in the coordinates of the window's own window handle.
+    QPoint InWindow(const QWidget *w, QPoint at) const { return w->mapTo(window.get(), at); }
+
+    // A click and a double click as the window system delivers them to the window.
+    void Click(const QWidget *w, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(window->windowHandle(), button, modifiers, InWindow(w, at));
+    }
+
     QTemporaryDir settingsDir;
     std::shared_ptr<ScriptedResolver> resolver;
     std::shared_ptr<RecordingFeedback> feedback = std::make_shared<RecordingFeedback>();
@@ -140,12 +162,18 @@ TEST_F(MainWindowTest, StartsInItsDesignedState)
         SCOPED_TRACE(p.name);
         auto *w = window->findChild<QWidget *>(QLatin1String(p.name));
         ASSERT_NE(w, nullptr);
-        if (w == window->Label1 || w == window->rbName) {
-            // These two grow with a font broader than the one the layout was measured for.
-            EXPECT_EQ(w->geometry().topLeft(), p.design.topLeft());
+        if (GrowsWithTheFont(w)) {
+            // These grow with a font broader than the one the layout was measured for; the
+            // range box moves right as far as "from ip" needs.
+            EXPECT_EQ(w->y(), p.design.y());
             EXPECT_EQ(w->height(), p.design.height());
+            EXPECT_GE(w->x(), p.design.x());
+            EXPECT_LE(w->x(), p.design.x() + 10);
             EXPECT_GE(w->width(), p.design.width());
-            EXPECT_LE(w->x() + w->width(), 140) << "stays left of the line between the columns";
+            if (w == window->Label1 || w == window->rbName)
+                EXPECT_LE(w->x() + w->width(), 140) << "stays left of the line between the columns";
+            else
+                EXPECT_LT(w->x() + w->width(), window->gbSearch->width() - 1) << "stays inside the group";
         } else {
             EXPECT_EQ(w->geometry(), p.design);
         }
@@ -155,8 +183,6 @@ TEST_F(MainWindowTest, StartsInItsDesignedState)
                                    "hostname: teal, ip: purple, not found: red"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(Panel(i), initial[i]);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(window->StatusBar1->Panel(i)->width(), StatusPanels::Widths[size_t(i)]);
 
     EXPECT_TRUE(window->rbName->isChecked());
     EXPECT_FALSE(window->rbIP->isChecked());
@@ -206,8 +232,10 @@ TEST_F(MainWindowTest, ResizeKeepsTheAnchoredDistances)
             expected.setHeight(expected.height() + dh);
         else if (p.bottom)
             expected.translate(0, dh);
-        if (w == window->Label1 || w == window->rbName)
+        if (GrowsWithTheFont(w)) {
+            expected.setLeft(w->x());
             expected.setWidth(w->width());
+        }
         EXPECT_EQ(w->geometry(), expected);
     }
 }
@@ -234,6 +262,211 @@ TEST_F(MainWindowTest, TabOrderFollowsTheLayout)
     QTest::mouseClick(window->cbIpRange, Qt::LeftButton);
     EXPECT_EQ(walk(), (QStringList{"rbIP", "IPEdit1", "IPEdit2", "edFilterDomain", "cbResolveIpAddr", "clbItems",
                                    "cbIpRange", "bbAbout", "bbExit"}));
+}
+
+TEST_F(MainWindowTest, StatusPanelsShowTheirTextsWholeSideBySide)
+{
+    StatusPanels *bar = window->StatusBar1;
+    // A text fits a panel when it leaves a few pixels free inside the panel's frame.
+    auto fits = [bar](int i, const QString &text) {
+        const QLabel *panel = bar->Panel(i);
+        return std::ceil(QFontMetricsF(panel->font()).horizontalAdvance(text)) + 3 <= panel->contentsRect().width();
+    };
+    auto checkLayout = [&] {
+        int x = 0;
+        double scale = 0;
+        for (int i = 0; i < StatusPanels::PanelCount; ++i) {
+            SCOPED_TRACE(i);
+            const QLabel *panel = bar->Panel(i);
+            EXPECT_EQ(panel->geometry().topLeft(), QPoint(x, 0)) << "no gap and no offset";
+            EXPECT_EQ(panel->height(), bar->height());
+            x += panel->width();
+            if (i < StatusPanels::PanelCount - 1)
+                scale = std::max(scale, double(panel->width()) / StatusPanels::Widths[size_t(i)]);
+        }
+        const auto *grip = bar->findChild<QSizeGrip *>();
+        EXPECT_EQ(x, grip && grip->isVisible() ? grip->x() : bar->width()) << "the last panel takes the rest";
+        // The design widths keep their proportions, to the pixel.
+        EXPECT_GE(scale, 1.0);
+        for (int i = 0; i < StatusPanels::PanelCount - 1; ++i)
+            EXPECT_NEAR(bar->Panel(i)->width(), StatusPanels::Widths[size_t(i)] * scale, 1.0) << i;
+    };
+
+    checkLayout();
+    for (int i = 0; i < StatusPanels::PanelCount; ++i)
+        EXPECT_TRUE(fits(i, Panel(i))) << Panel(i).toStdString();
+    // The search run writes the found counts with these texts.
+    EXPECT_TRUE(fits(3, QStringLiteral("found # : 8888")));
+    EXPECT_TRUE(fits(4, QStringLiteral("not found # : 8888")));
+
+    // Four-digit counts, reached with the window's own buttons and keys.
+    QStringList lines;
+    for (int i = 0; i < 1200; ++i)
+        lines << QStringLiteral("pc%1").arg(i);
+    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    Click(window->rxsbPaste, window->rxsbPaste->rect().center());
+    window->clbItems->setFocus();
+    QTest::keyClick(window->clbItems, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Panel(0), "search list # : 1200");
+    EXPECT_EQ(Panel(1), "checked # : 1200");
+    EXPECT_EQ(Panel(2), "selected # : 1200");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(fits(i, Panel(i))) << Panel(i).toStdString();
+
+    // A wider window gives the room to the last panel only.
+    window->resize(window->width() + 120, window->height());
+    QApplication::processEvents();
+    checkLayout();
+}
+
+// The controls of the search group that carry a caption, and what each of the group's
+// controls covers: its rectangle, or for a line only the line.
+TEST_F(MainWindowTest, SearchGroupCaptionsFitAndOverlapNothing)
+{
+    auto covers = [](const QWidget *w) {
+        if (const auto *frame = qobject_cast<const QFrame *>(w)) {
+            const QRect r = w->geometry();
+            if (frame->frameShape() == QFrame::HLine)
+                return QRect(r.x(), r.center().y() - 1, r.width(), 2);
+            if (frame->frameShape() == QFrame::VLine)
+                return QRect(r.center().x() - 1, r.y(), 2, r.height());
+        }
+        return w->geometry();
+    };
+    const QWidget *captioned[] = {window->rbName, window->rbIP, window->cbIpRange, window->Label1,
+                                  window->cbResolveIpAddr};
+    const QList<QWidget *> all = window->gbSearch->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (const QWidget *w : captioned) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        for (const QWidget *other : all) {
+            if (other != w && other->isVisible()) {
+                EXPECT_FALSE(covers(w).intersects(covers(other))) << "runs into " << other->objectName().toStdString();
+            }
+        }
+        EXPECT_LT(w->geometry().right(), window->gbSearch->width() - 2) << "inside the group's frame";
+    }
+    // Each caption fits its own control (the full-search box wraps its caption onto two lines).
+    for (const QWidget *w : {captioned[0], captioned[1], captioned[2], captioned[3]})
+        EXPECT_LE(w->sizeHint().width(), w->width()) << w->objectName().toStdString();
+}
+
+TEST_F(MainWindowTest, IpFieldBoxesHoldThreeDigitsWithRoom)
+{
+    Click(window->rbIP, window->rbIP->rect().center());
+    TypeIntoFocus(QStringLiteral("255.255.255.255"));
+    ASSERT_EQ(window->IPEdit1->Text(), "255.255.255.255");
+    Click(window->edFilterDomain, window->edFilterDomain->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), window->edFilterDomain);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        QLineEdit *box = window->IPEdit1->OctetEdit(i);
+        EXPECT_EQ(box->font(), window->font()) << "the box keeps the window's font";
+        const QImage image = box->grab().toImage();
+        const QColor background = box->palette().color(QPalette::Base);
+        auto blankColumn = [&](int x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (image.pixelColor(x, y) != background)
+                    return false;
+            }
+            return true;
+        };
+        int left = 0;
+        while (left < image.width() && blankColumn(left))
+            ++left;
+        int right = 0;
+        while (right < image.width() && blankColumn(image.width() - 1 - right))
+            ++right;
+        ASSERT_LT(left, image.width()) << "the box shows its digits";
+        EXPECT_GE(left, 2) << "255 touches the box's left edge";
+        EXPECT_GE(right, 2) << "255 touches the box's right edge";
+    }
+}
+
+TEST_F(MainWindowTest, ClicksIntoTheIpFieldFocusWhereClicked)
+{
+    TIPEdit *field = window->IPEdit1;
+    QLineEdit *box0 = field->OctetEdit(0);
+    QLineEdit *box2 = field->OctetEdit(2);
+    Click(window->rbIP, window->rbIP->rect().center());
+    auto focusElsewhere = [&] {
+        Click(window->edFilterDomain, window->edFilterDomain->rect().center());
+        ASSERT_EQ(QApplication::focusWidget(), window->edFilterDomain);
+    };
+
+    // Into box 0: the keys typed next go into the field.
+    focusElsewhere();
+    Click(box0, box0->rect().center());
+    EXPECT_EQ(QApplication::focusWidget(), box0);
+    TypeIntoFocus(QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(field->Text(), "192.168.1.20");
+    EXPECT_TRUE(window->edFilterDomain->text().isEmpty());
+
+    // Into box 2: the caret goes where the click was.
+    focusElsewhere();
+    Click(box2, QPoint(1, box2->height() / 2));
+    EXPECT_EQ(QApplication::focusWidget(), box2);
+    EXPECT_EQ(box2->cursorPosition(), 0);
+    Click(box2, QPoint(box2->width() - 2, box2->height() / 2));
+    EXPECT_EQ(box2->cursorPosition(), 1);
+    // On the frame just above box 2: box 2 as well.
+    focusElsewhere();
+    Click(field->Panel(), QPoint(box2->x() + 1, 0));
+    EXPECT_EQ(QApplication::focusWidget(), box2);
+    EXPECT_EQ(box2->cursorPosition(), 0);
+
+    // On the panel right of the last box: box 0, so an address typed there comes out whole.
+    field->SetText(QString());
+    focusElsewhere();
+    Click(field->Panel(), QPoint(field->Panel()->width() - 1, field->height() / 2));
+    EXPECT_EQ(QApplication::focusWidget(), box0);
+    TypeIntoFocus(QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(field->Text(), "10.0.0.7");
+}
+
+TEST_F(MainWindowTest, OnlyTheFocusedOctetBoxShowsACaret)
+{
+    TIPEdit *field = window->IPEdit1;
+    Click(window->rbIP, window->rbIP->rect().center());
+    TypeIntoFocus(QStringLiteral("10.10"));
+    Click(window->edFilterDomain, window->edFilterDomain->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), window->edFilterDomain);
+    // Leaving the field selected box 0; it must look like box 1, which holds the same digits.
+    ASSERT_EQ(field->OctetEdit(0)->selectedText(), "10");
+    ASSERT_EQ(field->OctetEdit(1)->text(), "10");
+    EXPECT_EQ(field->OctetEdit(0)->grab().toImage(), field->OctetEdit(1)->grab().toImage())
+        << "box 0 shows a caret while the filter box has the focus";
+    // Writing the address from the program selects box 0 as well.
+    field->SetText(QStringLiteral("10.10.1.1"));
+    EXPECT_EQ(field->OctetEdit(0)->grab().toImage(), field->OctetEdit(1)->grab().toImage());
+}
+
+TEST_F(MainWindowTest, OnlyTheCheckedModeButtonIsATabStop)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto backTab = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        return QApplication::focusWidget();
+    };
+    auto tab = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget();
+    };
+    ASSERT_EQ(QApplication::focusWidget(), window->edHostname);
+    EXPECT_EQ(backTab(), window->rbName) << "from the first show on";
+    EXPECT_EQ(backTab(), window->TreeList);
+    EXPECT_EQ(tab(), window->rbName);
+
+    Click(window->rbIP, window->rbIP->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), window->IPEdit1->OctetEdit(0));
+    EXPECT_EQ(backTab(), window->rbIP);
+    EXPECT_EQ(backTab(), window->TreeList);
+    EXPECT_EQ(tab(), window->rbIP);
+
+    // Checked by the program, as the stored settings do.
+    window->rbName->setChecked(true);
+    window->TreeList->setFocus();
+    EXPECT_EQ(tab(), window->rbName);
+    EXPECT_EQ(tab(), window->edHostname);
 }
 
 TEST_F(MainWindowTest, ModesSwitchTheEntryControls)
@@ -349,7 +582,8 @@ TEST_F(MainWindowTest, EscClicksCancelOnlyWithoutModifiersAndWhileEnabled)
     }
     EXPECT_EQ(window->Items().SelectedCount(), 0) << "Esc with a modifier went on to the list";
     QTest::keyClick(window->clbItems, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(window->clbItems, Qt::Key_Escape);
+    // The Meta (Super) key is no modifier here: Esc with it held still cancels.
+    QTest::keyClick(window->clbItems, Qt::Key_Escape, Qt::MetaModifier);
     EXPECT_TRUE(window->Engine().SearchCancelled());
     EXPECT_EQ(window->Items().SelectedCount(), 2) << "the list does not see an Esc that cancelled";
 
