@@ -1,20 +1,17 @@
 // Bytes from the network through every WS-Discovery reader: as a discovery datagram, as a
-// metadata document, as an HTTP reply (and as the body of one), and as text for the name and
-// XAddrs checks. No crash, and whatever a reader accepts keeps the promises the rest of the
-// program relies on: names pass the name checks, a metadata address is plain http to the very
-// sender, sizes stay within their bounds, and outside text placed in our own requests stays
-// where it was put.
+// metadata document, and as text for the name and XAddrs checks. No crash, and whatever a
+// reader accepts keeps the promises the rest of the program relies on: names pass the name
+// checks, a metadata address is plain http to the very sender, sizes stay within their bounds,
+// and outside text placed in our own messages stays where it was put. (HTTP itself is Qt's.)
 #include "FuzzInput.h"
 
 #include "platform/wsd/WsdChecks.h"
-#include "platform/wsd/WsdHttp.h"
 #include "platform/wsd/WsdSoap.h"
 
 #include <QHostAddress>
 #include <QUrl>
 #include <QXmlStreamReader>
 
-#include <initializer_list>
 #include <vector>
 
 using namespace kestrane::wsd;
@@ -126,28 +123,13 @@ std::optional<QString> ElementText(const QByteArray &xml, QStringView local)
     return std::nullopt;
 }
 
-// The request a selected XAddr leads to: one POST line, then our own headers, nothing smuggled
-// in from the address; the Get in its body is addressed to the endpoint as given.
-void CheckRequest(const QUrl &url, const QString &endpoint)
+// The Get a selected XAddr leads to is addressed to the endpoint as given: no markup from it
+// survives into the message.
+void CheckRequest(const QString &endpoint)
 {
     const QByteArray body = BuildGet(FixedId, endpoint, SelfId);
     const auto to = ElementText(body, u"To");
     Require(to && *to == endpoint, "the Get goes to the endpoint as given");
-
-    const QByteArray request = BuildHttpPost(url, body);
-    const qsizetype headerEnd = request.indexOf("\r\n\r\n");
-    Require(headerEnd > 0 && request.sliced(headerEnd + 4) == body, "the body follows the headers unchanged");
-    const QByteArray head = request.first(headerEnd);
-    Require(head.count('\n') == 5 && head.count('\r') == 5, "six header lines, no break from the address");
-    const QByteArray requestLine = head.first(head.indexOf("\r\n"));
-    Require(requestLine.startsWith("POST /") && requestLine.endsWith(" HTTP/1.1"), "a POST request line");
-    const QByteArray target = requestLine.sliced(5, requestLine.size() - 5 - 9);
-    for (const char c : target)
-        Require(c > 32 && c < 127, "the request target is printable ASCII without blanks");
-    QByteArray host = "\r\nHost: " + url.host().toLatin1();
-    if (url.port() > 0)
-        host += ':' + QByteArray::number(url.port());
-    Require(head.contains(host + "\r\n"), "the Host line names the address");
 }
 
 void CheckSelect(const QStringList &xaddrs, const QHostAddress &from, const QString &endpoint)
@@ -167,7 +149,7 @@ void CheckSelect(const QStringList &xaddrs, const QHostAddress &from, const QStr
     for (const QString &text : xaddrs)
         listed = listed || QUrl(text, QUrl::StrictMode) == *url;
     Require(listed, "the address is one of those sent");
-    CheckRequest(*url, endpoint);
+    CheckRequest(endpoint);
 }
 
 // The senders to try a list of XAddrs with: the sample host and the hosts the list names.
@@ -246,84 +228,11 @@ void CheckMetadata(const QByteArray &bytes)
     CheckComputerText(*text);
 }
 
-bool Same(const HttpReply &a, const HttpReply &b)
-{
-    return a.state == b.state && a.status == b.status && a.body == b.body;
-}
-
-using State = HttpReply::State;
-
-// One reply, open and closed, whole and in two pieces.
-HttpReply CheckReply(const QByteArray &raw, qsizetype maxBody, std::initializer_list<qsizetype> splits)
-{
-    const HttpReply open = ParseHttpReply(raw, false, maxBody);
-    const HttpReply closed = ParseHttpReply(raw, true, maxBody);
-    for (const HttpReply &r : {open, closed}) {
-        if (r.state != State::Complete)
-            continue;
-        Require(r.status >= 100 && r.status <= 599, "a three-digit status");
-        Require(r.body.size() <= maxBody && r.body.size() <= raw.size(), "the body within its bound");
-    }
-    Require(closed.state != State::NeedMore, "a closed connection decides the reply");
-    if (open.state != State::NeedMore)
-        Require(Same(open, closed), "once decided, closing changes nothing");
-    else if (closed.state == State::Complete)
-        Require(raw.endsWith(closed.body), "a reply without a length runs to the end");
-    if (open.state == State::Complete)
-        Require(Same(ParseHttpReply(raw + "HTTP/1.1 500 x\r\n\r\n", false, maxBody), open),
-                "bytes after a complete reply are not read");
-    // What the first piece decides, the whole reply agrees with.
-    for (const qsizetype split : splits) {
-        const HttpReply first = ParseHttpReply(raw.first(split % (raw.size() + 1)), false, maxBody);
-        Require(first.state == State::NeedMore || Same(first, open), "a reply in pieces reads like the whole");
-    }
-    return closed;
-}
-
-// `body` framed by a length and in chunks (sizes and extensions taken from the input) reads
-// back unchanged; with overlong size lines it is at least read alike whole and in pieces.
-void CheckFraming(const QByteArray &body, const uint8_t *data, size_t size)
-{
-    if (body.size() > MaxMetadataBytes || size == 0)
-        return;
-    const QByteArray withLength =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    const HttpReply lengthReply = ParseHttpReply(withLength, false, MaxMetadataBytes);
-    Require(lengthReply.state == State::Complete && lengthReply.status == 200 && lengthReply.body == body,
-            "a body with its length reads back");
-
-    QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
-    size_t i = 0;
-    bool shortLines = true;
-    for (qsizetype pos = 0; pos < body.size(); ++i) {
-        const qsizetype n = std::min<qsizetype>(body.size() - pos, 1 + data[i % size]);
-        const int extension = data[(i + 1) % size] % 96;
-        shortLines = shortLines && extension < 48;
-        chunked += QByteArray::number(n, 16);
-        if (extension > 0)
-            chunked += ';' + QByteArray(extension - 1, 'e');
-        chunked += "\r\n" + body.sliced(pos, n) + "\r\n";
-        pos += n;
-    }
-    chunked += "0\r\n\r\n";
-    const HttpReply chunkedReply = CheckReply(chunked, MaxMetadataBytes,
-                                              {qsizetype(data[0]) * 977, chunked.size() - body.size() / 2});
-    if (shortLines)
-        Require(chunkedReply.state == State::Complete && chunkedReply.body == body, "a chunked body reads back");
-}
-
 void CheckAll(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     CheckDiscovery(bytes);
     CheckMetadata(bytes);
-
-    const qsizetype smallBound = size > 0 ? data[0] : 0;
-    CheckReply(bytes, smallBound, {bytes.size() / 2});
-    const HttpReply reply = CheckReply(bytes, MaxMetadataBytes, {bytes.size() / 2, smallBound * 131});
-    if (reply.state == State::Complete)
-        CheckMetadata(reply.body);
-    CheckFraming(bytes, data, size);
 
     for (const QString &text : Decodings(data, size)) {
         CheckNameChecks(text);
@@ -338,13 +247,11 @@ void CheckAll(const uint8_t *data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Megabyte inputs, which the mutator reaches only slowly: deep nesting, a valid message
-    // padded past the datagram bound, a chunked reply of tiny chunks, endless headers.
+    // padded past the datagram bound.
     const QByteArray resolve = BuildResolve(FixedId, QStringLiteral("urn:uuid:a"));
     const QByteArray inputs[] = {
         MegabyteOf("<a>"),
         resolve + MegabyteOf(" "),
-        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + MegabyteOf("1\r\nx\r\n"),
-        "HTTP/1.1 200 OK\r\n" + MegabyteOf("X-A: b\r\n"),
     };
     for (const QByteArray &input : inputs)
         CheckAll(reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size()));

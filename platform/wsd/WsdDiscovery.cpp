@@ -1,7 +1,7 @@
 #include "WsdDiscovery.h"
 
 #include "WsdChecks.h"
-#include "WsdHttp.h"
+#include "WsdFetch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,7 +9,6 @@
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QSet>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
 #include <deque>
@@ -46,6 +45,7 @@ public:
             result.ok = openFailures_ == 0;   // no LAN at all: nothing to find
             return result;
         }
+        fetcher_ = std::make_unique<MetadataFetcher>(MaxMetadataBytes, options_.getTimeoutMs);
         probeId_ = NewMessageId();
         SendProbes();
 
@@ -56,10 +56,7 @@ public:
         tick.stop();
 
         // Everything still open ends here, on the thread that made it.
-        for (auto &[key, get] : gets_) {
-            get.socket->disconnect(&context_);
-            get.socket->abort();
-        }
+        fetcher_.reset();
         result.elapsedMs = clock_.elapsed();
         result.cancelled = cancelled_;
         result.ok = !cancelled_;
@@ -83,12 +80,6 @@ private:
         QString resolveId;
         qint64 resolveSentMs = 0;
         int resolveSends = 0;
-    };
-
-    struct Get {
-        QTcpSocket *socket = nullptr;
-        QByteArray raw;
-        qint64 startedMs = 0;
     };
 
     void OpenLinks()
@@ -225,64 +216,28 @@ private:
 
     void StartGets()
     {
-        while (!queue_.empty() && int(gets_.size()) < std::max(1, options_.parallelGets)) {
+        while (!queue_.empty() && fetcher_->Running() < std::max(1, options_.parallelGets)) {
             const QString key = queue_.front();
             queue_.pop_front();
             Endpoint &endpoint = endpoints_[key];
             endpoint.state = State::Fetching;
-
-            Get &get = gets_[key];
-            get.startedMs = clock_.elapsed();
-            get.socket = new QTcpSocket(&context_);
-            get.socket->setProxy(QNetworkProxy::NoProxy);
-            QTcpSocket *socket = get.socket;
-            const QByteArray request =
-                BuildHttpPost(endpoint.url, BuildGet(NewMessageId(), key, selfId_));
-            QObject::connect(socket, &QTcpSocket::connected, &context_,
-                             [socket, request] { socket->write(request); });
-            QObject::connect(socket, &QTcpSocket::readyRead, &context_, [this, key] { ReadReply(key, false); });
-            QObject::connect(socket, &QTcpSocket::disconnected, &context_, [this, key] { ReadReply(key, true); });
-            QObject::connect(socket, &QTcpSocket::errorOccurred, &context_, [this, key](QAbstractSocket::SocketError e) {
-                if (e == QAbstractSocket::RemoteHostClosedError)
-                    ReadReply(key, true);
-                else
-                    EndGet(key);
-            });
-            socket->connectToHost(endpoint.from, quint16(endpoint.url.port(80)));
+            const bool started = fetcher_->Post(endpoint.url, BuildGet(NewMessageId(), key, selfId_),
+                                                [this, key](std::optional<QByteArray> body) { TakeMetadata(key, body); });
+            if (!started)
+                endpoint.state = State::Done;
         }
     }
 
-    void ReadReply(const QString &key, bool closed)
+    void TakeMetadata(const QString &key, const std::optional<QByteArray> &body)
     {
-        const auto it = gets_.find(key);
-        if (it == gets_.end())
-            return;
-        Get &get = it->second;
-        if (get.socket->bytesAvailable() > 0)
-            get.raw += get.socket->readAll();
-        const HttpReply reply = ParseHttpReply(get.raw, closed, MaxMetadataBytes);
-        if (reply.state == HttpReply::State::NeedMore)
-            return;
-        if (reply.state == HttpReply::State::Complete && reply.status == 200) {
-            if (const auto text = ParseMetadataComputer(reply.body)) {
+        Endpoint &endpoint = endpoints_[key];
+        endpoint.state = State::Done;
+        if (body) {
+            if (const auto text = ParseMetadataComputer(*body)) {
                 if (const auto info = ParseComputerText(*text))
-                    hosts_.push_back({key, endpoints_[key].from, *info, clock_.elapsed()});
+                    hosts_.push_back({key, endpoint.from, *info, clock_.elapsed()});
             }
         }
-        EndGet(key);
-    }
-
-    void EndGet(const QString &key)
-    {
-        const auto it = gets_.find(key);
-        if (it == gets_.end())
-            return;
-        QTcpSocket *socket = it->second.socket;
-        gets_.erase(it);
-        endpoints_[key].state = State::Done;
-        socket->disconnect(&context_);
-        socket->abort();
-        socket->deleteLater();
         StartGets();
     }
 
@@ -301,14 +256,6 @@ private:
         if (probeSends_ < 2 && now >= ProbeRepeatMs)
             SendProbes();
 
-        std::vector<QString> expired;
-        for (const auto &[key, get] : gets_) {
-            if (now - get.startedMs >= options_.getTimeoutMs)
-                expired.push_back(key);
-        }
-        for (const QString &key : expired)
-            EndGet(key);
-
         bool resolving = false;
         const qint64 resolveWait = std::max<qint64>(options_.quietMs, MinResolveWaitMs);
         for (auto &[key, endpoint] : endpoints_) {
@@ -325,7 +272,7 @@ private:
         }
 
         const bool quiet = now - lastNewMatchMs_ >= options_.quietMs;
-        if (quiet && !resolving && queue_.empty() && gets_.empty())
+        if (quiet && !resolving && queue_.empty() && fetcher_->Running() == 0)
             loop_.quit();
     }
 
@@ -345,7 +292,7 @@ private:
     std::map<QString, QString> resolves_;   // Resolve message id -> endpoint
     std::map<QString, int> perSender_;
     std::deque<QString> queue_;
-    std::map<QString, Get> gets_;
+    std::unique_ptr<MetadataFetcher> fetcher_;   // made in Run, on the round's thread
     std::vector<Host> hosts_;
     bool cancelled_ = false;
 };

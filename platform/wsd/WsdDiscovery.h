@@ -3,10 +3,10 @@
 // without a metadata address, fetch each computer's metadata, and hand back the computers
 // with their checked names and memberships.
 //
-// The round is self-contained: it makes its sockets and runs its own event loop on the
-// calling thread (any thread; a QCoreApplication must exist), so it can run on a plain worker
-// thread while the window's thread goes on. It returns within the overall deadline, and soon
-// after `cancel` turns true.
+// The round is self-contained: it makes its sockets and its HTTP client (see WsdFetch.h) and
+// runs its own event loop on the calling thread (any thread; a QCoreApplication must exist), so
+// it can run on a plain worker thread while the window's thread goes on. It returns within the
+// overall deadline, and soon after `cancel` turns true; nothing it started outlives it.
 #include "WsdProvider.h"
 #include "WsdSoap.h"
 

@@ -1,7 +1,6 @@
 // Message parsing, checks and grouping on captured traffic and hostile variants; no network.
 #include "platform/wsd/WsdChecks.h"
 #include "platform/wsd/WsdGroups.h"
-#include "platform/wsd/WsdHttp.h"
 #include "platform/wsd/WsdProvider.h"
 #include "platform/wsd/WsdSoap.h"
 
@@ -84,11 +83,8 @@ TEST(WsdSamples, EachHostFromProbeMatchToComputer)
         // The same reply relayed by another host is not followed.
         EXPECT_FALSE(SelectXAddr(match.xaddrs, QHostAddress(QStringLiteral("10.214.0.99"))));
 
-        const QByteArray headers = Sample(host + ".get-response.http-headers.txt");
-        const HttpReply reply = ParseHttpReply(headers + Sample(host + ".get-response.xml"), true, MaxMetadataBytes);
-        ASSERT_EQ(reply.state, HttpReply::State::Complete);
-        EXPECT_EQ(reply.status, 200);
-        const auto computer = ParseMetadataComputer(reply.body);
+        // (The HTTP reply around it: WsdFetchTest.)
+        const auto computer = ParseMetadataComputer(Sample(host + ".get-response.xml"));
         ASSERT_TRUE(computer);
         EXPECT_EQ(*computer, QString::fromLatin1(h.computer));
         EXPECT_EQ(ParseComputerText(*computer), h.info);
@@ -140,11 +136,6 @@ TEST(WsdBuild, MessagesAreWellFormedAndCarryTheirIds)
     EXPECT_TRUE(WellFormed(get));
     EXPECT_TRUE(get.contains("<wsa:Action>http://schemas.xmlsoap.org/ws/2004/09/transfer/Get</wsa:Action>"));
     EXPECT_TRUE(get.contains("<wsa:To>urn:x&lt;&amp;&quot;&gt;</wsa:To>"));
-
-    const QByteArray post = BuildHttpPost(QUrl(QStringLiteral("http://10.0.0.5:5357/abc?x=1")), "BODY");
-    EXPECT_TRUE(post.startsWith("POST /abc?x=1 HTTP/1.1\r\nHost: 10.0.0.5:5357\r\n"));
-    EXPECT_TRUE(post.contains("\r\nContent-Type: application/soap+xml\r\n"));
-    EXPECT_TRUE(post.endsWith("\r\nContent-Length: 4\r\nConnection: close\r\nUser-Agent: Kestrane\r\n\r\nBODY"));
 }
 
 // Hostile or broken documents give nothing, for both readers.
@@ -345,80 +336,6 @@ TEST(WsdXAddrs, OnlyPlainHttpToTheReplyingHost)
     }
     // A reply that came over IPv6 never has an IPv4 literal equal to its sender.
     EXPECT_FALSE(SelectXAddr({QStringLiteral("http://10.213.9.11/x")}, QHostAddress(QStringLiteral("fe80::1"))));
-}
-
-TEST(WsdHttp, RepliesOfEachFraming)
-{
-    using State = HttpReply::State;
-    const QByteArray ok10 = "HTTP/1.0 200 OK\r\nContent-Type: application/soap+xml\r\n\r\n";
-    const struct {
-        const char *what;
-        QByteArray raw;
-        bool closed;
-        State state;
-        int status;
-        QByteArray body;
-    } cases[] = {
-        {"to the end of the connection, open", ok10 + "<a/>", false, State::NeedMore, 0, {}},
-        {"to the end of the connection, closed", ok10 + "<a/>", true, State::Complete, 200, "<a/>"},
-        {"headers not complete", "HTTP/1.1 200 OK\r\nContent-Le", false, State::NeedMore, 0, {}},
-        {"closed inside the headers", "HTTP/1.1 200 OK\r\nContent-Le", true, State::Invalid, 0, {}},
-        {"length, complete while open", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>xx", false,
-         State::Complete, 200, "<a/>"},
-        {"length, cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n<a/>", true, State::Invalid, 0, {}},
-        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nContent-Length: 5\r\n\r\n<a/>", true,
-         State::Invalid, 0, {}},
-        {"length above the bound", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", false, State::Invalid, 0, {}},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n<a\r\n2;x=y\r\n/>\r\n0\r\n\r\n", false,
-         State::Complete, 200, "<a/>"},
-        {"chunked, open", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n<a\r\n", false, State::NeedMore,
-         0, {}},
-        {"chunked, cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n<a\r\n", true,
-         State::Invalid, 0, {}},
-        {"chunk above the bound", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffff\r\n", false,
-         State::Invalid, 0, {}},
-        {"chunk size garbage", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false,
-         State::Invalid, 0, {}},
-        {"unknown coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", true, State::Invalid, 0, {}},
-        {"error status", "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n", false, State::Complete, 400, {}},
-        {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", true, State::Invalid, 0, {}},
-        {"bad status", "HTTP/1.1 2x0 OK\r\n\r\n", true, State::Invalid, 0, {}},
-        {"header line without colon", "HTTP/1.1 200 OK\r\nbroken\r\n\r\n", true, State::Invalid, 0, {}},
-        {"endless headers", "HTTP/1.1 200 OK\r\n" + QByteArray(MaxHttpHeaderBytes, 'h'), false, State::Invalid, 0, {}},
-    };
-    for (const auto &c : cases) {
-        const HttpReply reply = ParseHttpReply(c.raw, c.closed, 100);
-        EXPECT_EQ(reply.state, c.state) << c.what;
-        if (c.state == State::Complete) {
-            EXPECT_EQ(reply.status, c.status) << c.what;
-            EXPECT_EQ(reply.body, c.body) << c.what;
-        }
-    }
-    // A body without a length is bounded as it grows, before the peer closes.
-    EXPECT_EQ(ParseHttpReply(ok10 + QByteArray(101, 'x'), false, 100).state, State::Invalid);
-}
-
-// A reply is judged the same however the connection split it into reads: what a first piece
-// decides, the whole reply agrees with. Chunk extensions make size lines of any length.
-TEST(WsdHttp, PiecesReadLikeTheWhole)
-{
-    using State = HttpReply::State;
-    const QByteArray head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
-    for (const int extension : {0, 40, 62, 63, 64, 70, 200}) {
-        SCOPED_TRACE(extension);
-        const QByteArray raw = head + "4;" + QByteArray(extension, 'e') + "\r\n<a/>\r\n0\r\n\r\n";
-        const HttpReply whole = ParseHttpReply(raw, false, 100);
-        if (extension <= 40) {
-            EXPECT_EQ(whole.state, State::Complete);
-        }
-        for (qsizetype n = 0; n < raw.size(); ++n) {
-            const HttpReply part = ParseHttpReply(raw.first(n), false, 100);
-            if (part.state != State::NeedMore) {
-                EXPECT_EQ(part.state, whole.state) << n;
-                EXPECT_EQ(part.body, whole.body) << n;
-            }
-        }
-    }
 }
 
 TEST(WsdGroups, MembershipsBecomeSortedGroups)

@@ -1,0 +1,418 @@
+// The metadata fetch against small HTTP peers on loopback, each playing one reply: what it
+// sends, which replies give a document, and that every hostile reply ends bounded in size and
+// time without the fetch going anywhere else.
+#include "platform/wsd/WsdFetch.h"
+#include "platform/wsd/WsdSoap.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace kestrane::wsd;
+
+namespace {
+
+// What a peer does once it has read a whole request.
+struct Script {
+    Script(QByteArray reply_, QByteArray more_ = {}, int everyMs_ = 0, bool close_ = true)
+        : reply(std::move(reply_)), more(std::move(more_)), everyMs(everyMs_), close(close_)
+    {
+    }
+    QByteArray reply;   // written at once
+    QByteArray more;    // then written again and again (every `everyMs`) until the client goes
+    int everyMs;
+    bool close;         // without `more`: close after the reply
+};
+
+// One HTTP peer on 127.0.0.1, answering every request with its script and recording each request.
+class Peer {
+public:
+    explicit Peer(Script script) : script_(std::move(script))
+    {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket *socket = server_.nextPendingConnection())
+                Accept(socket);
+        });
+    }
+
+    QUrl Url(const QString &path = QStringLiteral("/device")) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+    }
+
+    quint16 Port() const { return server_.serverPort(); }
+    int Connections() const { return connections_; }
+    const QList<QByteArray> &Requests() const { return requests_; }
+    qint64 Written() const { return written_; }
+    int Open() const { return open_; }
+
+private:
+    void Accept(QTcpSocket *socket)
+    {
+        ++connections_;
+        ++open_;
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            --open_;
+            socket->deleteLater();
+        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            qsizetype length = 0;
+            for (const QByteArray &line : buffer->first(end).split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            if (buffer->size() < end + 4 + length)
+                return;
+            requests_.append(buffer->first(end + 4 + length));
+            buffer->remove(0, end + 4 + length);
+            Answer(socket);
+        });
+    }
+
+    void Answer(QTcpSocket *socket)
+    {
+        written_ += socket->write(script_.reply);
+        if (script_.more.isEmpty()) {
+            if (script_.close)
+                socket->disconnectFromHost();
+            return;
+        }
+        auto *timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [this, socket] {
+            // Keep a little ahead of the client, never megabytes.
+            if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 64 * 1024)
+                written_ += socket->write(script_.more);
+        });
+        timer->start(script_.everyMs);
+    }
+
+    Script script_;
+    QTcpServer server_;
+    int connections_ = 0;
+    int open_ = 0;
+    qint64 written_ = 0;
+    QList<QByteArray> requests_;
+};
+
+struct Outcome {
+    bool called = false;
+    std::optional<QByteArray> body;
+    qint64 ms = 0;   // from the start of the fetch to the call back
+};
+
+// Runs one fetch to its end (or `waitMs`) in an event loop of this thread.
+Outcome Fetch(MetadataFetcher &fetcher, const QUrl &url, const QByteArray &body = "<Get/>", int waitMs = 5000)
+{
+    Outcome outcome;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    const bool started = fetcher.Post(url, body, [&](std::optional<QByteArray> result) {
+        outcome.called = true;
+        outcome.body = std::move(result);
+        outcome.ms = clock.elapsed();
+        loop.quit();
+    });
+    EXPECT_TRUE(started) << url.toString().toStdString();
+    if (!started)
+        return outcome;
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return outcome;
+}
+
+// Lets the event loop run for a while (peers finish what they were doing).
+void Spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Lets the event loop run until the peer has no connection open (at most a second).
+void WaitUntilClosed(const Peer &peer)
+{
+    for (int waited = 0; peer.Open() > 0 && waited < 1000; waited += 10)
+        Spin(10);
+}
+
+QByteArray Header(const QByteArray &request, const QByteArray &name)
+{
+    for (const QByteArray &line : request.first(request.indexOf("\r\n\r\n")).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.first(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+constexpr qsizetype Limit = 1000;
+constexpr int Timeout = 3000;
+
+QByteArray Chunked(const QByteArray &chunks)
+{
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks;
+}
+
+} // namespace
+
+// Each host's captured reply, as its own HTTP server sent it, gives its metadata document.
+TEST(WsdFetch, CapturedRepliesGiveTheDocument)
+{
+    for (const char *host : {"WIN01", "WIN02", "WIN03"}) {
+        SCOPED_TRACE(host);
+        const auto sample = [&](const char *suffix) {
+            QFile file(QStringLiteral(KWSD_SAMPLES "/%1.%2").arg(QLatin1String(host), QLatin1String(suffix)));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            return file.readAll();
+        };
+        const QByteArray document = sample("get-response.xml");
+        Peer peer(Script(sample("get-response.http-headers.txt") + document));
+        MetadataFetcher fetcher(MaxMetadataBytes, Timeout);
+        const Outcome outcome = Fetch(fetcher, peer.Url(), sample("get-request.xml"));
+        ASSERT_TRUE(outcome.called);
+        EXPECT_EQ(outcome.body, document);
+        ASSERT_EQ(peer.Requests().size(), 1);
+        EXPECT_TRUE(peer.Requests()[0].endsWith(sample("get-request.xml")));
+    }
+}
+
+// One plain HTTP/1.1 POST of the body as given: our own headers, nothing a peer could later
+// recognise us by (cookies) or use against us (credentials), the bytes as sent (no coding).
+TEST(WsdFetch, TheRequestIsAPlainPost)
+{
+    // The peer keeps each connection open: a second fetch must still not ride on the first one's.
+    Peer peer({"HTTP/1.1 200 OK\r\nSet-Cookie: session=42\r\nContent-Length: 4\r\n\r\n<a/>", {}, 0, false});
+    MetadataFetcher fetcher(Limit, Timeout);
+    const QByteArray body = "<soap:Envelope>x</soap:Envelope>";
+    const QUrl url = peer.Url(QStringLiteral("/5e1b0a11-0000?x=1"));
+    ASSERT_EQ(Fetch(fetcher, url, body).body, QByteArray("<a/>"));
+    ASSERT_EQ(Fetch(fetcher, url, body).body, QByteArray("<a/>"));
+
+    ASSERT_EQ(peer.Requests().size(), 2);
+    EXPECT_EQ(peer.Connections(), 2) << "one connection per fetch";
+    for (const QByteArray &request : peer.Requests()) {
+        EXPECT_TRUE(request.startsWith("POST /5e1b0a11-0000?x=1 HTTP/1.1\r\n")) << request.constData();
+        EXPECT_TRUE(request.endsWith("\r\n\r\n" + body));
+        EXPECT_EQ(Header(request, "Host"), "127.0.0.1:" + QByteArray::number(peer.Port()));
+        EXPECT_EQ(Header(request, "Content-Type"), "application/soap+xml");
+        EXPECT_EQ(Header(request, "Content-Length"), QByteArray::number(body.size()));
+        EXPECT_EQ(Header(request, "Accept-Encoding"), "identity");
+        EXPECT_EQ(Header(request, "Connection"), "close");
+        EXPECT_EQ(Header(request, "User-Agent"), "Kestrane");
+        for (const char *absent : {"Cookie", "Authorization", "Proxy-Authorization", "Upgrade", "HTTP2-Settings"})
+            EXPECT_TRUE(Header(request, absent).isEmpty()) << absent;
+    }
+}
+
+// The framings a 200 reply may have, and every way a reply fails or grows too large. Whatever
+// the peer keeps sending, the fetch ends as soon as the limit is passed, well before its timeout.
+TEST(WsdFetch, RepliesGiveTheirBodyOrNothing)
+{
+    const QByteArray atLimit(Limit, 'x');
+    const QByteArray big(16 * 1024, 'x');
+    const QByteArray packed = qCompress(QByteArray(64 * 1024, ' ')).mid(4);   // a raw deflate stream
+    const struct {
+        const char *what;
+        Script script;
+        std::optional<QByteArray> body;
+    } cases[] = {
+        {"length", {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"}, "<a/>"},
+        {"length, kept open", {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>", {}, 0, false}, "<a/>"},
+        {"to the end of the connection", {"HTTP/1.0 200 OK\r\nContent-Type: application/soap+xml\r\n\r\n<a/>"}, "<a/>"},
+        {"chunked, with extensions", {Chunked("2;x=y\r\n<a\r\n2\r\n/>\r\n0\r\n\r\n")}, "<a/>"},
+        {"bytes after the reply are not read",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>HTTP/1.1 200 OK\r\n\r\n", big}, "<a/>"},
+        {"exactly the limit", {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + atLimit}, atLimit},
+        {"exactly the limit, chunked", {Chunked("3e8\r\n" + atLimit + "\r\n0\r\n\r\n")}, atLimit},
+        {"coded body, passed on as sent",
+         {"HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + QByteArray::number(packed.size())
+          + "\r\n\r\n" + packed},
+         packed},
+        {"not found", {"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\n<a/>"}, std::nullopt},
+        {"server error", {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\n\r\n<a/>"}, std::nullopt},
+        {"other success", {"HTTP/1.1 203 Non-Authoritative\r\nContent-Length: 4\r\n\r\n<a/>"}, std::nullopt},
+        {"error status, endless body", {"HTTP/1.1 500 Oops\r\n\r\n", big}, std::nullopt},
+        {"cut short", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<a/>"}, std::nullopt},
+        {"not HTTP", {"SSH-2.0-OpenSSH_9.2\r\n\r\n"}, std::nullopt},
+        {"closed at once", {""}, std::nullopt},
+        {"one past the limit", {"HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n" + atLimit + "x"}, std::nullopt},
+        {"declared length over the limit, body held back",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n", {}, 0, false}, std::nullopt},
+        {"endless body without a length", {"HTTP/1.0 200 OK\r\n\r\n", big}, std::nullopt},
+        {"endless chunked body", {Chunked(""), "4000\r\n" + big + "\r\n"}, std::nullopt},
+        {"endless chunked body of tiny chunks", {Chunked(""), QByteArray("1\r\nx\r\n").repeated(4096)}, std::nullopt},
+        {"one chunk far over the limit", {Chunked("7fffffff\r\n"), big}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Peer peer(c.script);
+        MetadataFetcher fetcher(Limit, Timeout);
+        const Outcome outcome = Fetch(fetcher, peer.Url());
+        ASSERT_TRUE(outcome.called);
+        EXPECT_EQ(outcome.body, c.body);
+        EXPECT_LT(outcome.ms, Timeout / 2) << "ended by the timeout, not by the reply";
+        EXPECT_EQ(fetcher.Running(), 0);
+        if (!c.body) {
+            WaitUntilClosed(peer);
+            EXPECT_EQ(peer.Open(), 0) << "a refused reply's connection is closed";
+        }
+    }
+}
+
+// A chunked reply cut short inside a chunk may reach us as what came (Qt does not tell it from a
+// complete one), but what came is never a document.
+TEST(WsdFetch, ADocumentCutShortGivesNoComputer)
+{
+    QFile file(QStringLiteral(KWSD_SAMPLES "/WIN01.get-response.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray document = file.readAll();
+    for (const qsizetype cut : {qsizetype(1), document.size() / 2, document.size() - 1}) {
+        SCOPED_TRACE(cut);
+        Peer peer(Script(Chunked(QByteArray::number(document.size(), 16) + "\r\n" + document.first(cut))));
+        MetadataFetcher fetcher(MaxMetadataBytes, Timeout);
+        const Outcome outcome = Fetch(fetcher, peer.Url());
+        ASSERT_TRUE(outcome.called);
+        EXPECT_LT(outcome.ms, Timeout / 2);
+        EXPECT_FALSE(outcome.body && ParseMetadataComputer(*outcome.body));
+    }
+}
+
+// A reply that takes too long, however it trickles, ends at the fetch timeout with nothing.
+TEST(WsdFetch, SlowRepliesHitTheTimeout)
+{
+    constexpr int Short = 400;
+    const struct {
+        const char *what;
+        Script script;
+    } cases[] = {
+        {"silent peer", {"", {}, 0, false}},
+        {"headers held back", {"HTTP/1.1 200 OK\r\n", "X", 50}},
+        {"body one byte at a time", {"HTTP/1.0 200 OK\r\n\r\n<?xml version=\"1.0\"?>", " ", 50}},
+        {"chunked, one small chunk at a time", {Chunked(""), "1\r\n \r\n", 50}},
+        {"length announced, body held back", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<a/>", {}, 0, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Peer peer(c.script);
+        MetadataFetcher fetcher(Limit, Short);
+        const Outcome outcome = Fetch(fetcher, peer.Url());
+        ASSERT_TRUE(outcome.called);
+        EXPECT_FALSE(outcome.body);
+        EXPECT_GE(outcome.ms, Short - 20);
+        EXPECT_LT(outcome.ms, Short + 1000);
+        WaitUntilClosed(peer);
+        EXPECT_EQ(peer.Open(), 0) << "the connection is closed";
+    }
+}
+
+// A redirect is an answer, not an address to go to: never followed, to another host or the same.
+TEST(WsdFetch, RedirectsAreNotFollowed)
+{
+    Peer elsewhere({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"});
+    const QByteArray target = elsewhere.Url(QStringLiteral("/moved")).toEncoded();
+    for (const QByteArray status : {"301 Moved Permanently", "302 Found", "303 See Other", "307 Temporary Redirect",
+                                    "308 Permanent Redirect"}) {
+        for (const QByteArray &location : {target, QByteArray("/moved")}) {
+            SCOPED_TRACE(status.toStdString() + " to " + location.toStdString());
+            Peer peer(Script("HTTP/1.1 " + status + "\r\nLocation: " + location + "\r\nContent-Length: 4\r\n\r\n<a/>"));
+            MetadataFetcher fetcher(Limit, Timeout);
+            const Outcome outcome = Fetch(fetcher, peer.Url());
+            ASSERT_TRUE(outcome.called);
+            EXPECT_FALSE(outcome.body);
+            Spin(50);
+            EXPECT_EQ(peer.Requests().size(), 1);
+        }
+    }
+    EXPECT_EQ(elsewhere.Connections(), 0);
+}
+
+// A peer asking for credentials gets none and its reply gives nothing; the fetch does not ask
+// again with any.
+TEST(WsdFetch, NoCredentialsAreOffered)
+{
+    for (const QByteArray challenge : {"Basic realm=\"x\"", "Digest realm=\"x\", nonce=\"abc\"", "NTLM", "Negotiate"}) {
+        SCOPED_TRACE(challenge.toStdString());
+        Peer peer(Script("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + challenge + "\r\nContent-Length: 4\r\n\r\n<a/>"));
+        MetadataFetcher fetcher(Limit, Timeout);
+        const Outcome outcome = Fetch(fetcher, peer.Url());
+        ASSERT_TRUE(outcome.called);
+        EXPECT_FALSE(outcome.body);
+        Spin(50);
+        for (const QByteArray &request : peer.Requests())
+            EXPECT_TRUE(Header(request, "Authorization").isEmpty());
+    }
+}
+
+// The fetch goes straight to the address, even where the application has a proxy set.
+TEST(WsdFetch, NoProxyIsUsed)
+{
+    Peer proxy({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<p/>"});
+    Peer peer({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"});
+    const QNetworkProxy before = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.Port()));
+    MetadataFetcher fetcher(Limit, Timeout);
+    const Outcome outcome = Fetch(fetcher, peer.Url());
+    QNetworkProxy::setApplicationProxy(before);
+    EXPECT_EQ(outcome.body, QByteArray("<a/>"));
+    EXPECT_EQ(peer.Requests().size(), 1);
+    EXPECT_EQ(proxy.Connections(), 0);
+}
+
+// Only plain http to an IPv4 address is fetched at all; nothing is looked up or connected else.
+TEST(WsdFetch, OnlyPlainHttpToAnIPv4Address)
+{
+    Peer peer({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"});
+    const QString port = QString::number(peer.Port());
+    MetadataFetcher fetcher(Limit, Timeout);
+    for (const QString &url : {"https://127.0.0.1:" + port + "/x", "http://localhost:" + port + "/x",
+                               "http://user:pw@127.0.0.1:" + port + "/x", "ftp://127.0.0.1:" + port + "/x",
+                               "http://[::1]:" + port + "/x", QString()}) {
+        EXPECT_FALSE(fetcher.Post(QUrl(url), "<Get/>", [](std::optional<QByteArray>) { ADD_FAILURE(); }))
+            << url.toStdString();
+    }
+    EXPECT_EQ(fetcher.Running(), 0);
+    Spin(50);
+    EXPECT_EQ(peer.Connections(), 0);
+}
+
+// Ending the fetches (the round's deadline or Cancel) closes their connections and calls nobody
+// back; so does the fetcher's end.
+TEST(WsdFetch, AbortEndsEverythingWithoutCallingBack)
+{
+    Peer peer({"HTTP/1.0 200 OK\r\n\r\n", " ", 20});
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "aborted");
+        auto fetcher = std::make_unique<MetadataFetcher>(Limit, Timeout);
+        int calls = 0;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(fetcher->Post(peer.Url(), "<Get/>", [&](std::optional<QByteArray>) { ++calls; }));
+        EXPECT_EQ(fetcher->Running(), 3);
+        const int connections = peer.Connections();
+        for (int waited = 0; peer.Connections() < connections + 3 && waited < 2000; waited += 10)
+            Spin(10);
+        if (destroy) {
+            fetcher.reset();
+        } else {
+            fetcher->AbortAll();
+            EXPECT_EQ(fetcher->Running(), 0);
+        }
+        WaitUntilClosed(peer);
+        EXPECT_EQ(peer.Open(), 0);
+        EXPECT_EQ(calls, 0);
+    }
+}
