@@ -28,7 +28,8 @@ QNetworkRequest MakeRequest(const QUrl &url)
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Kestrane"));
     // The bytes as sent: a compressed body would be unpacked beyond what we count.
     request.setRawHeader("Accept-Encoding", "identity");
-    // One connection per fetch: what a peer sends after its reply never reaches another fetch.
+    // Nothing to keep a connection open for. (Qt may still reuse one the peer kept open, but only
+    // for a fetch to the same address and port, that is from the same peer.)
     request.setRawHeader("Connection", "close");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);

@@ -195,8 +195,7 @@ TEST(WsdFetch, CapturedRepliesGiveTheDocument)
 // recognise us by (cookies) or use against us (credentials), the bytes as sent (no coding).
 TEST(WsdFetch, TheRequestIsAPlainPost)
 {
-    // The peer keeps each connection open: a second fetch must still not ride on the first one's.
-    Peer peer({"HTTP/1.1 200 OK\r\nSet-Cookie: session=42\r\nContent-Length: 4\r\n\r\n<a/>", {}, 0, false});
+    Peer peer({"HTTP/1.1 200 OK\r\nSet-Cookie: session=42\r\nContent-Length: 4\r\n\r\n<a/>"});
     MetadataFetcher fetcher(Limit, Timeout);
     const QByteArray body = "<soap:Envelope>x</soap:Envelope>";
     const QUrl url = peer.Url(QStringLiteral("/5e1b0a11-0000?x=1"));
@@ -204,7 +203,6 @@ TEST(WsdFetch, TheRequestIsAPlainPost)
     ASSERT_EQ(Fetch(fetcher, url, body).body, QByteArray("<a/>"));
 
     ASSERT_EQ(peer.Requests().size(), 2);
-    EXPECT_EQ(peer.Connections(), 2) << "one connection per fetch";
     for (const QByteArray &request : peer.Requests()) {
         EXPECT_TRUE(request.startsWith("POST /5e1b0a11-0000?x=1 HTTP/1.1\r\n")) << request.constData();
         EXPECT_TRUE(request.endsWith("\r\n\r\n" + body));

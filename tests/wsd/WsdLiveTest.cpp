@@ -118,13 +118,16 @@ TEST(WsdLive, ProviderListsWorkgroupsDomainsAndRejectsHostileReplies)
     const QStringList requests = log.Since();
     const auto count = [&](const QString &line) { return requests.count(line); };
     EXPECT_EQ(count(QStringLiteral("10.213.9.20 /good")), 1) << "duplicates of an endpoint collapse";
+    // Each line exactly "HOST PATH": a request that carried a cookie or credentials has more.
     for (const char *path : {"/huge", "/malformed", "/entity", "/slow", "/loner", "/name/0", "/name/1", "/name/2",
-                             "/name/3", "/name/4", "/name/5", "/name/6", "/name/7"})
+                             "/name/3", "/name/4", "/name/5", "/name/6", "/name/7", "/chunked", "/length",
+                             "/redirect", "/status", "/auth"})
         EXPECT_EQ(count(QStringLiteral("10.213.9.20 ") + QLatin1String(path)), 1) << path;
     for (const QString &line : requests) {
         EXPECT_TRUE(line.startsWith(u"10.213.9.20 ")) << "fetched from another host: " << line.toStdString();
-        for (const char *never : {"/foreign", "/printer", "/stale", "/bigudp", "/badudp", "/bomb"})
+        for (const char *never : {"/foreign", "/printer", "/stale", "/bigudp", "/badudp", "/bomb", "/redirected"})
             EXPECT_FALSE(line.endsWith(QLatin1String(never))) << line.toStdString();
+        EXPECT_FALSE(line.endsWith(u" cookie") || line.endsWith(u" credentials")) << line.toStdString();
     }
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/kwsd-pwned")));
 

@@ -2,8 +2,10 @@
 """A hostile WS-Discovery responder for tests; run only inside a test namespace.
 
 Answers every Probe with a set of ProbeMatches, most of them faulty in one way, and serves
-metadata over HTTP on port 5357 of every local address. Every HTTP request is logged as one
-line "HOST PATH" to the log file, so a test can tell what a client fetched.
+metadata over HTTP on port 5357 of every local address, most of it in a hostile way too. Every
+HTTP request is logged as one line "HOST PATH" to the log file, so a test can tell what a client
+fetched; a request that carried a cookie or credentials gets " cookie" or " credentials" added.
+Every reply sets a cookie, so a client that keeps cookies shows it on its next request.
 
 Usage: fake_responder.py --address A --foreign B --log FILE
   A        the address it replies from (its eth0 address)
@@ -91,14 +93,14 @@ class Fake:
         self.log = log
         self.lock = threading.Lock()
 
-    def note(self, host, path):
+    def note(self, line):
         with self.lock:
             with open(self.log, "a") as f:
-                f.write("%s %s\n" % (host, path))
+                f.write(line + "\n")
 
     # ---- HTTP
     def page(self, path):
-        """(status, body or a generator of chunks) for a metadata path."""
+        """The metadata document for a path; for the replies tricky() makes, the path itself."""
         if path == "/good":
             return metadata("FAKEGOOD/Workgroup:OFFICE")
         if path == "/loner":
@@ -113,8 +115,8 @@ class Fake:
         if path == "/entity":
             doctype = '<!DOCTYPE soap:Envelope [<!ENTITY n "EVILENTITY">]>'
             return metadata("&n;/Workgroup:OFFICE", doctype=doctype)
-        if path == "/slow":
-            return "slow"
+        if path in ("/slow", "/chunked", "/length", "/redirect", "/status", "/auth"):
+            return path
         # /foreign, /printer, /stale, /bigudp, /badudp, /bomb: served so that a client that
         # fetched them would list a name, but a careful client never asks.
         return metadata("EVIL%s/Workgroup:OFFICE" % path.strip("/").upper())
@@ -132,12 +134,21 @@ class Fake:
                 length = int(self.headers.get("Content-Length", "0") or 0)
                 if length:
                     self.rfile.read(min(length, 65536))
-                fake.note(self.connection.getsockname()[0], self.path)
+                line = "%s %s" % (self.connection.getsockname()[0], self.path)
+                if self.headers.get("Cookie"):
+                    line += " cookie"
+                if self.headers.get("Authorization"):
+                    line += " credentials"
+                fake.note(line)
                 body = fake.page(self.path)
+                if isinstance(body, str) and body != "/slow":
+                    self.tricky(body)
+                    return
                 self.send_response(200)
                 self.send_header("Content-Type", "application/soap+xml")
+                self.send_header("Set-Cookie", "kwsd=1; Path=/")
                 self.end_headers()
-                if body == "slow":
+                if body == "/slow":
                     # A reply that never ends: one byte every 100 ms.
                     try:
                         self.wfile.write(b"<?xml version=\"1.0\"?>")
@@ -152,6 +163,44 @@ class Fake:
                     self.wfile.write(body)
                 except OSError:
                     pass
+
+            def tricky(self, path):
+                """Replies that only a careless client would take a name from."""
+                evil = metadata("EVIL%s/Workgroup:OFFICE" % path.strip("/").upper())
+                head = "HTTP/1.1 %s\r\nContent-Type: application/soap+xml\r\nSet-Cookie: kwsd=1; Path=/\r\n"
+                try:
+                    if path == "/chunked":
+                        # A chunked body that never ends, as fast as the client takes it.
+                        self.wfile.write((head % "200 OK" + "Transfer-Encoding: chunked\r\n\r\n").encode())
+                        chunk = b"%x\r\n%s\r\n" % (len(evil), evil)
+                        deadline = time.monotonic() + 60
+                        while time.monotonic() < deadline:
+                            self.wfile.write(chunk)
+                    elif path == "/length":
+                        # A length far beyond any metadata document; the body comes slowly.
+                        self.wfile.write((head % "200 OK" + "Content-Length: 1000000000\r\n\r\n").encode())
+                        self.wfile.flush()
+                        for i in range(600):
+                            self.wfile.write(evil[i % len(evil):i % len(evil) + 1])
+                            self.wfile.flush()
+                            time.sleep(0.1)
+                    elif path == "/redirect":
+                        # Elsewhere: the second address, which a careful client never contacts.
+                        location = "http://%s:5357/redirected" % fake.foreign
+                        self.wfile.write((head % "302 Found" + "Location: %s\r\nContent-Length: %d\r\n\r\n"
+                                          % (location, len(evil))).encode() + evil)
+                    elif path == "/status":
+                        # A document, but under an error status.
+                        self.wfile.write((head % "500 Internal Server Error" + "Content-Length: %d\r\n\r\n"
+                                          % len(evil)).encode() + evil)
+                    elif path == "/auth":
+                        # Asks for credentials; the body is what a client that gives up would see.
+                        self.wfile.write((head % "401 Unauthorized" + 'WWW-Authenticate: Basic realm="kwsd"\r\n'
+                                          "Content-Length: %d\r\n\r\n" % len(evil)).encode() + evil)
+                    self.wfile.flush()
+                except OSError:
+                    pass
+                self.close_connection = True
 
         class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
             daemon_threads = True
@@ -183,6 +232,11 @@ class Fake:
         out.append(pm(22, url + "/entity"))
         out.append(pm(23, url + "/slow"))
         out.append(pm(24, url + "/loner"))
+        out.append(pm(30, url + "/chunked"))
+        out.append(pm(31, url + "/length"))
+        out.append(pm(32, url + "/redirect"))
+        out.append(pm(33, url + "/status"))
+        out.append(pm(34, url + "/auth"))
         out.append(pm(25, url + "/printer", types="wsdp:Device"))      # not a computer
         out.append(envelope("ProbeMatches", msg_id(), "<wsd:ProbeMatches>%s</wsd:ProbeMatches>" % match("ProbeMatch", 26, url + "/stale")))
         # An oversized datagram: valid, but far above any discovery message.
