@@ -69,9 +69,11 @@ bool MetadataFetcher::Post(const QUrl &url, const QByteArray &body, Done done)
     fetch.timer->setSingleShot(true);
     fetch.timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(fetch.timer, &QTimer::timeout, &context_, [this, reply] { End(reply, std::nullopt, true); });
-    // Set only once Qt's HTTP side has taken the request over: set earlier, it would not reach it.
-    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &context_,
-                     [reply] { reply->setReadBufferSize(ReadAheadBytes); });
+    // Set only once Qt's HTTP side has taken the request over: set earlier, it would not reach
+    // it. (A connection Qt reuses starts no connecting, hence the second signal.)
+    const auto holdReadAhead = [reply] { reply->setReadBufferSize(ReadAheadBytes); };
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &context_, holdReadAhead);
+    QObject::connect(reply, &QNetworkReply::requestSent, &context_, holdReadAhead);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &context_, [this, reply] { Check(reply); });
     QObject::connect(reply, &QNetworkReply::readyRead, &context_, [this, reply] { Read(reply); });
     QObject::connect(reply, &QNetworkReply::downloadProgress, &context_, [this, reply](qint64 received, qint64 total) {
