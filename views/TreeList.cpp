@@ -510,21 +510,24 @@ void TreeList::SortRows(int column, bool ascending)
         }
         slotOfRow[static_cast<std::size_t>(i)] = it.value();
     }
-    QCollator collator = RowCollator();
+    const FieldOrder fieldOrder;
     std::vector<QCollatorSortKey> keys;
     keys.reserve(fields.size());
     for (const QString &field : fields)
-        keys.push_back(collator.sortKey(field));
+        keys.push_back(fieldOrder.WordsKey(field));
+    auto compare = [&](int a, int b) {
+        const auto i = static_cast<std::size_t>(a);
+        const auto j = static_cast<std::size_t>(b);
+        const int words = keys[i].compare(keys[j]);
+        return words != 0 ? words : fieldOrder.CompareTied(fields[i], fields[j]);
+    };
     std::vector<int> order(fields.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&keys](int a, int b) {
-        return keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]) < 0;
-    });
+    std::sort(order.begin(), order.end(), [&compare](int a, int b) { return compare(a, b) < 0; });
     std::vector<int> rankOfSlot(fields.size());
     int rank = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0
-            && keys[static_cast<std::size_t>(order[i - 1])].compare(keys[static_cast<std::size_t>(order[i])]) != 0)
+        if (i > 0 && compare(order[i - 1], order[i]) != 0)
             ++rank;
         rankOfSlot[static_cast<std::size_t>(order[i])] = rank;
     }

@@ -318,11 +318,48 @@ TEST_F(ResultsSortTest, LocaleAwareCaseSensitiveAndStable)
     EXPECT_EQ(results::Compare("x;1;a", "x;1;b", 7, true), -1);   // whole texts
 }
 
+// A word sort: hyphens, apostrophes, blanks and the other punctuation count only where the rest
+// ties ("printer" before "print server", as the usual locales of the platform sort). The table
+// is in ascending order; the C locale (no collation of its own) sorts as the root collation does.
+TEST_F(ResultsSortTest, HyphensAndApostrophesOnlyBreakTies)
+{
+    const QStringList ascending = {"co-op", "coop",  "O'Neil", "ONeil", "pc",  "PC",   "PC1",
+                                   "PC-10", "PC2",   "printer", "print server", "WSA", "WS-B", "WSC", "WS-D1"};
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        for (qsizetype i = 0; i + 1 < ascending.size(); ++i) {
+            for (qsizetype j = i + 1; j < ascending.size(); ++j) {
+                const QString a = ascending.at(i) + ";10.0.0.1";
+                const QString b = ascending.at(j) + ";10.0.0.1";
+                EXPECT_LT(results::Compare(a, b, 0, true), 0) << a.toStdString() << " < " << b.toStdString();
+                EXPECT_GT(results::Compare(b, a, 0, true), 0) << b.toStdString() << " > " << a.toStdString();
+            }
+        }
+        // The tree's own sort agrees, from the reverse order and in both directions.
+        QStringList outline;
+        for (auto it = ascending.crbegin(); it != ascending.crend(); ++it)
+            outline << *it + ";10.0.0.1;";
+        SortFixture f(outline);
+        f.tree.SortRows(0, true);
+        QStringList names;
+        for (const QString &row : Outline(f.tree))
+            names << NameField(row);
+        EXPECT_EQ(names, ascending);
+        f.tree.SortRows(0, false);
+        names.clear();
+        for (const QString &row : Outline(f.tree))
+            names.prepend(NameField(row));
+        EXPECT_EQ(names, ascending);
+    }
+}
+
 // The key-based sort orders exactly as a stable sort with the pairwise comparison would.
 TEST_F(ResultsSortTest, AgreesWithThePairwiseComparison)
 {
     QRandomGenerator rng(1234);
-    const QStringList words = {"srv", "SRV", "Srv", "äpfel", "apfel", "Zeta", "", "10.0.0.9", "10.0.0.10", "b-c", "bc"};
+    const QStringList words = {"srv", "SRV", "Srv", "äpfel", "apfel", "Zeta", "", "10.0.0.9", "10.0.0.10", "b-c", "bc",
+                               "b c", "b'c", "PC-1", "PC1"};
     QStringList outline;
     for (int d = 0; d < 6; ++d) {
         outline << words.at(rng.bounded(words.size())) + QStringLiteral(" (#20)");
