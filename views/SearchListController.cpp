@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -151,8 +150,8 @@ void SearchListController::RefreshSelectedPanel()
 
 void SearchListController::AddClick(const std::function<AddInput()> &readInput)
 {
-    // Let what is already waiting (a last key in a field, say) reach the fields first.
-    QCoreApplication::processEvents();
+    // The inputs are read as they are now, with nothing else run first: a key typed after
+    // Enter or a click still waiting in the queue comes after this add, not inside it.
     Finally flush([this] { Flush(); });
     AddInput input = readInput();
     AddFromInput(m_list, input, m_feedback);

@@ -1,6 +1,7 @@
 // The main window on real widgets: layout, modes, Enter keys, Esc, hints and help cursors,
 // the general error box, and whole quick searches clicked through the window.
 #include "../views/RecordingFeedback.h"
+#include "rules/PrintQString.h"
 
 #include "app/FakeNetwork.h"
 #include "app/GeneralErrorBox.h"
@@ -16,10 +17,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -28,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -308,6 +313,40 @@ TEST_F(MainWindowTest, EnterInTheHostNameBoxAddsAndSelectsTheText)
     EXPECT_EQ(Panel(0), "search list # : 3");
     EXPECT_EQ(Panel(1), "checked # : 3");
     EXPECT_EQ(window->Items().CurrentIndex(), 2);
+}
+
+// Enter adds what the fields hold at that moment: a key typed after it and a click still
+// waiting in the queue come after the add, not inside it.
+TEST_F(MainWindowTest, AddReadsTheFieldsBeforeAnythingQueuedRuns)
+{
+    window->edHostname->setFocus();
+    QTest::keyClicks(window->edHostname, QStringLiteral("pc01"));
+    QCoreApplication::postEvent(window->edHostname,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    QCoreApplication::postEvent(window->edHostname,
+                                new QKeyEvent(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    QTest::keyClick(window->edHostname, Qt::Key_Return);
+    ASSERT_EQ(window->Items().ItemCount(), 1);
+    EXPECT_EQ(window->Items().ItemText(0), "pc01");
+    QApplication::processEvents();
+    EXPECT_EQ(window->edHostname->text(), "x") << "the late key replaced the selected text";
+
+    // A click on "from ip" waiting in the queue does not turn this add into an IP add.
+    window->edHostname->setText(QStringLiteral("pc02"));
+    const QPoint at = window->rbIP->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(window->rbIP, new QMouseEvent(type, at, window->rbIP->mapToGlobal(at),
+                                                                  Qt::LeftButton,
+                                                                  type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                                   : Qt::NoButton,
+                                                                  Qt::NoModifier));
+    }
+    QTest::keyClick(window->edHostname, Qt::Key_Return);
+    EXPECT_EQ(window->Items().ItemCount(), 2);
+    EXPECT_EQ(window->Items().ItemText(1), "pc02");
+    EXPECT_EQ(feedback->beeps, 0);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->rbIP->isChecked()) << "the click ran after the add";
 }
 
 TEST_F(MainWindowTest, EnterInTheSecondAddressAddsTheRangeAndFocusesTheFirst)
