@@ -36,6 +36,18 @@ QString ButtonHint(int button)
 
 } // namespace SearchListTexts
 
+std::optional<QString> PlainText(const QMimeData *mime)
+{
+    if (!mime)
+        return std::nullopt;
+    // The toolkit also offers a list of URLs alone as text; only real plain text counts.
+    for (const QString &format : mime->formats()) {
+        if (format == QLatin1String("text/plain") || format.startsWith(QLatin1String("text/plain;")))
+            return mime->text();
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // Runs its action when the scope ends, also when an error passes through.
@@ -201,12 +213,13 @@ void SearchListController::CopyClick()
 
 void SearchListController::PasteClick()
 {
-    std::optional<QString> text;
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    if (mime && mime->hasText())
-        text = mime->text();
+    PasteFrom(QGuiApplication::clipboard()->mimeData());
+}
+
+void SearchListController::PasteFrom(const QMimeData *mime)
+{
     Finally flush([this] { Flush(); });
-    PasteItems(m_list, text, m_feedback);
+    PasteItems(m_list, PlainText(mime), m_feedback);
 }
 
 bool SearchListController::KeyDown(QKeyEvent *event)

@@ -349,6 +349,54 @@ TEST_F(MainWindowTest, AddReadsTheFieldsBeforeAnythingQueuedRuns)
     EXPECT_TRUE(window->rbIP->isChecked()) << "the click ran after the add";
 }
 
+// Paste takes plain text only; a clipboard holding URLs alone (which the toolkit would offer
+// as text) or no text at all gets the warning beep and adds nothing.
+TEST_F(MainWindowTest, PasteTakesOnlyPlainText)
+{
+    struct Case {
+        const char *name;
+        std::function<QMimeData *()> content;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"URLs alone",
+         [] {
+             auto *mime = new QMimeData;
+             mime->setUrls({QUrl(QStringLiteral("smb://pc01/share")), QUrl(QStringLiteral("file:///etc/hosts"))});
+             return mime;
+         },
+         {}},
+        {"HTML alone",
+         [] {
+             auto *mime = new QMimeData;
+             mime->setHtml(QStringLiteral("<b>pc01</b>"));
+             return mime;
+         },
+         {}},
+        {"plain text beside URLs",
+         [] {
+             auto *mime = new QMimeData;
+             mime->setUrls({QUrl(QStringLiteral("smb://pc01/share"))});
+             mime->setText(QStringLiteral("pc03\n10.0.0.3"));
+             return mime;
+         },
+         {"pc03", "10.0.0.3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->Items().ClearItems();
+        window->Items().UpdateSearchListState();
+        feedback->beeps = 0;
+        QGuiApplication::clipboard()->setMimeData(c.content());
+        QTest::mouseClick(window->rxsbPaste, Qt::LeftButton);
+        QStringList items;
+        for (int i = 0; i < window->Items().ItemCount(); ++i)
+            items << window->Items().ItemText(i);
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(feedback->beeps, c.items.isEmpty() ? 1 : 0);
+    }
+}
+
 TEST_F(MainWindowTest, EnterInTheSecondAddressAddsTheRangeAndFocusesTheFirst)
 {
     QTest::mouseClick(window->rbIP, Qt::LeftButton);
