@@ -90,7 +90,13 @@ QScreen *FormStorage::Screen() const
 bool FormStorage::ApplyAtFirstShow()
 {
     SettingsFile file(m_path);
-    file.Load();
+    QString error;
+    if (!file.Load(&error)) {
+        // The window keeps its start state, and nothing is saved over the unread file.
+        if (m_errorBox)
+            m_errorBox(error);
+        return false;
+    }
     m_applied = true;
     if (NumberOr(file.Value(QLatin1String(Section), QStringLiteral("FormVersion")), 0) < 0)
         return false;

@@ -43,7 +43,9 @@ public:
     void SetErrorBox(std::function<void(const QString &message)> errorBox);
 
     // At the first showing, before the window becomes visible. Returns true when the stored
-    // placement was applied; otherwise the window centres itself.
+    // placement was applied; otherwise the window centres itself. A settings file that
+    // cannot be read is reported to the error box; the window then keeps its start state and
+    // nothing is saved when it closes.
     bool ApplyAtFirstShow();
     bool Applied() const { return m_applied; }
     bool PlacementApplied() const { return m_placementApplied; }

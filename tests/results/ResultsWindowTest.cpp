@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kestrane {
@@ -235,6 +236,36 @@ TEST_F(ResultsWindowTest, FailedSaveShowsTheErrorBoxAndIsRetriedAtDestruction)
             << feedback->stopBoxes.at(0).toStdString();
     }
     EXPECT_EQ(feedback->stopBoxes.size(), 2);
+}
+
+// A settings file that cannot be read: the error box, the window in its start state, and
+// nothing written over the file at close (it still holds this section and others).
+TEST_F(ResultsWindowTest, AnUnreadableSettingsFileIsReportedAndNeverWrittenOver)
+{
+    QDir().mkpath(QFileInfo(ConfigPath()).absolutePath());
+    const QByteArray stored = "[TfrmKestrane]\nrbIP_Checked=True\nedFilterDomain_Text=LAB\nNormPos=40,50,740,470\n"
+                              "; " + QByteArray(1024 * 1024, '-') + "\n[Other]\nkeep=1\n";
+    {
+        QFile file(ConfigPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    {
+        auto window = MakeWindow();
+        ASSERT_EQ(feedback->stopBoxes.size(), 1);
+        EXPECT_TRUE(feedback->stopBoxes.at(0).startsWith("Kestrane v1.2|Failed to read settings from '" + ConfigPath()))
+            << feedback->stopBoxes.at(0).toStdString();
+        EXPECT_TRUE(window->rbName->isChecked());
+        EXPECT_TRUE(window->edFilterDomain->text().isEmpty());
+        EXPECT_FALSE(window->FormStorage1->PlacementApplied());
+        window->rbIP->click();
+        QTest::mouseClick(window->bbExit, Qt::LeftButton);
+        EXPECT_FALSE(window->isVisible());
+    }
+    EXPECT_EQ(feedback->stopBoxes.size(), 1) << "closing neither saved nor failed";
+    QFile file(ConfigPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == stored) << "the file was written over";
 }
 
 TEST_F(ResultsWindowTest, AWindowNeverShownStoresNothing)
