@@ -87,6 +87,13 @@ QScreen *FormStorage::Screen() const
     return screen ? screen : QGuiApplication::primaryScreen();
 }
 
+QSize FormStorage::DesktopSize(const QScreen *screen)
+{
+    // The whole desktop the screen belongs to, the same from each of its screens: reading
+    // before the window is placed and saving wherever it ended up use the same names.
+    return screen ? screen->virtualSize() : QSize();
+}
+
 bool FormStorage::ApplyAtFirstShow()
 {
     SettingsFile file(m_path);
@@ -112,7 +119,7 @@ void FormStorage::ApplyPlacement(const SettingsFile &file)
     if (!window || !screen)
         return;
     const QString section = QLatin1String(Section);
-    const QSize screenSize = screen->geometry().size();
+    const QSize screenSize = DesktopSize(screen);
     const int currentPpi = static_cast<int>(std::lround(screen->logicalDotsPerInch()));
 
     auto bySize = [&](const QString &name) {
@@ -195,7 +202,7 @@ SettingsFile::Values FormStorage::ValuesToSave(bool destroying) const
 {
     QWidget *window = m_c.window;
     QScreen *screen = Screen();
-    const QSize screenSize = screen ? screen->geometry().size() : QSize();
+    const QSize screenSize = DesktopSize(screen);
     const int ppi = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
     const Qt::WindowStates state = window ? window->windowState() : Qt::WindowNoState;
     const int showCmd = state.testFlag(Qt::WindowMinimized) ? 2 : (state.testFlag(Qt::WindowMaximized) ? 3 : 1);

@@ -60,6 +60,9 @@ public:
 
     // A value name with the screen size appended: "MinMaxPos(1280x1024)".
     static QString ScreenSizeName(const QString &name, const QSize &screen);
+    // The screen size in those names, for reading and saving alike: the size of the whole
+    // desktop (all screens side by side) the window is on.
+    static QSize DesktopSize(const QScreen *screen);
     // The values written, in their order.
     SettingsFile::Values ValuesToSave(bool destroying) const;
 
