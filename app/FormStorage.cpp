@@ -251,6 +251,10 @@ bool FormStorage::Save(bool destroying)
 
 void FormStorage::SaveAtClose()
 {
+    // Tried once: a close put off until a search returns does not save (or fail) again.
+    if (m_closeSaveTried)
+        return;
+    m_closeSaveTried = true;
     Save(false);
 }
 

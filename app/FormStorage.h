@@ -52,7 +52,8 @@ public:
     // The stored show state asked for a minimised start.
     bool StartsMinimized() const { return m_startMinimized; }
 
-    // When the window closes (the close was accepted).
+    // When the window is asked to close; only the first call saves (a close that waits for a
+    // search to return comes twice).
     void SaveAtClose();
     // As the window is destroyed: saves once more unless a save has completed.
     void SaveAtDestroy();
@@ -79,6 +80,7 @@ private:
     bool m_placementApplied = false;
     bool m_startMinimized = false;
     bool m_saved = false;
+    bool m_closeSaveTried = false;
 };
 
 } // namespace kestrane

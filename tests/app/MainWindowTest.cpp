@@ -10,6 +10,7 @@
 #include "ipaddredit/UEditIPAddr.h"
 #include "platform/MemoryBrowser.h"
 #include "platform/ScriptedResolver.h"
+#include "platform/desktop/SettingsFile.h"
 #include "search/WorkerCalls.h"
 #include "views/SearchListController.h"
 #include "views/SearchListView.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -650,6 +652,29 @@ TEST_F(QuickSearchTest, ExitDuringASearchClosesTheWindowWhenTheRunReturns)
     ExpectFinished();
     QApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
+}
+
+// Exit during a search with a settings folder that cannot be written: one error box at the
+// close, one more for the retry as the window goes, and no third when the put-off close
+// happens after the run.
+TEST_F(QuickSearchTest, AFailedSaveAtAnExitDuringASearchShowsTwoBoxes)
+{
+    const QString folder = QFileInfo(SettingsFile::DefaultPath()).absolutePath();
+    QFile blocker(folder);   // a file where the folder belongs
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SearchWhile([&] {
+        QTest::mouseClick(window->bbExit, Qt::LeftButton);
+        EXPECT_EQ(feedback->stopBoxes.size(), 1);
+    });
+    ExpectFinished();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(feedback->stopBoxes.size(), 1);
+    window.reset();
+    ASSERT_EQ(feedback->stopBoxes.size(), 2);
+    for (const QString &box : feedback->stopBoxes)
+        EXPECT_TRUE(box.startsWith("Kestrane v1.2|Failed to save settings to '")) << box.toStdString();
 }
 
 TEST_F(QuickSearchTest, AboutDuringASearchHoldsTheRunUntilClosed)
