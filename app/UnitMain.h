@@ -67,6 +67,12 @@ public:
     // search returns.
     bool ClosePending() const { return m_closeAfterSearch; }
 
+    // Asked from outside to end (a termination signal, the session ending): closes as Exit
+    // does, so the settings are saved; a running search is cancelled, so that the close need
+    // not wait for it, and open message boxes are answered as their Esc key would answer
+    // them, so that none holds the program.
+    void EndOnRequest();
+
     // ---- controls, named as their objectName ----
     kestrane::TreeList *TreeList = nullptr;
     QGroupBox *gbSearch = nullptr;
@@ -162,6 +168,9 @@ private:
     void SetTabOrder();
     void SetEditColour(QLineEdit *edit, bool enabled);
     AddInput ReadAddInput();
+    // While the program is asked to end: answers every open message box with Esc, now and
+    // until the window goes.
+    void AnswerBoxesWhileEnding();
     // Runs a handler; an error that escapes it goes to the general error box.
     template <typename F>
     void Guarded(F &&handler);

@@ -4,6 +4,7 @@
 //   KESTRANE_FAKE_NETWORK=<file>  use the made-up network of the file instead of the real one
 //                                 (format in app/FakeNetwork.h)
 //   KESTRANE_SCREENSHOT=<file>    fill the window, save a PNG picture of it and quit
+#include "EndRequests.h"
 #include "FakeNetwork.h"
 #include "GeneralErrorBox.h"
 #include "ScreenshotRun.h"
@@ -39,6 +40,8 @@ int main(int argc, char **argv)
     int status = 0;
     {
         auto window = std::make_unique<TfrmKestrane>(services);
+        // kill, logout, Ctrl+C: the normal close path, so that the settings are saved.
+        EndRequests endRequests([&window](int) { window->EndOnRequest(); });
         window->show();
         const QString screenshot = qEnvironmentVariable("KESTRANE_SCREENSHOT");
         if (!screenshot.isEmpty())

@@ -3,6 +3,7 @@
 #include "../views/RecordingFeedback.h"
 #include "rules/PrintQString.h"
 
+#include "app/EndRequests.h"
 #include "app/FakeNetwork.h"
 #include "app/GeneralErrorBox.h"
 #include "app/StatusPanels.h"
@@ -24,10 +25,12 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSessionManager>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QElapsedTimer>
@@ -35,6 +38,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -52,6 +56,12 @@ protected:
         qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
         resolver = ScriptedResolver::FromText(QStringLiteral(
             "pc01=10.0.0.5\n10.0.0.9>lab-pc.example.org\n10.0.0.5>pc01.example.org"));
+        OpenWindow();
+    }
+
+    void OpenWindow()
+    {
+        window.reset();
         KestraneServices services;
         services.resolver = resolver;
         services.browser = std::make_shared<MemoryBrowser>(QString());
@@ -96,6 +106,13 @@ protected:
     }
 
     QString Panel(int i) const { return window->StatusBar1->PanelText(i); }
+
+    static QString StoredSetting(const char *name)
+    {
+        SettingsFile file;
+        file.Load();
+        return file.Value(QStringLiteral("TfrmKestrane"), QLatin1String(name)).value_or(QStringLiteral("<none>"));
+    }
 
     QTemporaryDir settingsDir;
     std::shared_ptr<ScriptedResolver> resolver;
@@ -564,6 +581,46 @@ TEST_F(MainWindowTest, AboutShowsTheInformationBox)
     EXPECT_TRUE(feedback->informationBoxes[0].contains("issue tracker"));
 }
 
+// Asked to end from outside (a signal, the session manager at logout), the window closes as
+// Exit closes it and the settings are saved; a message box that is open is answered as Esc
+// would answer it, so that it does not hold the program.
+TEST_F(MainWindowTest, EndRequestsCloseTheWindowAndSaveTheSettings)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> request;
+    };
+    const Case cases[] = {
+        {"SIGTERM", [] { std::raise(SIGTERM); }},
+        {"SIGHUP", [] { std::raise(SIGHUP); }},
+        {"SIGINT", [] { std::raise(SIGINT); }},
+        {"session manager",
+         [] {
+             auto *session = qApp->findChild<QSessionManager *>();
+             ASSERT_NE(session, nullptr);
+             emit qApp->commitDataRequest(*session);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(SettingsFile::DefaultPath());
+        OpenWindow();
+        QTest::mouseClick(window->rbIP, Qt::LeftButton);
+        EndRequests ends([this](int) { window->EndOnRequest(); });
+        ASSERT_TRUE(ends.Installed());
+        // The request comes while a box of the program is open and waiting.
+        QMessageBox box(QMessageBox::Question, "confirm delete ...", "are you sure you want to delete all list?",
+                        QMessageBox::Yes | QMessageBox::No, window.get());
+        QTimer::singleShot(0, window.get(), c.request);
+        const int answer = box.exec();
+        EXPECT_EQ(answer, QMessageBox::No) << "answered as Esc answers it";
+        QApplication::processEvents();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(StoredSetting("rbIP_Checked"), "True");
+        EXPECT_EQ(StoredSetting("Visible"), "0") << "saved by the close";
+    }
+}
+
 // A quick search over pc01 (resolves), ghost (hangs, then does not resolve) and 10.0.0.9
 // (reverse-resolves to a name with a domain suffix), clicked through the window.
 class QuickSearchTest : public MainWindowTest {
@@ -652,6 +709,25 @@ TEST_F(QuickSearchTest, ExitDuringASearchClosesTheWindowWhenTheRunReturns)
     ExpectFinished();
     QApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
+}
+
+// A termination signal during a search: the settings are saved at once, the search is
+// cancelled, and the window closes as soon as the run returns.
+TEST_F(QuickSearchTest, ATerminationSignalCancelsTheSearchAndCloses)
+{
+    EndRequests ends([this](int) { window->EndOnRequest(); });
+    ASSERT_TRUE(ends.Installed());
+    QTest::mouseClick(window->rbName, Qt::LeftButton);
+    SearchWhile([&] {
+        std::raise(SIGTERM);
+        QApplication::processEvents();
+        EXPECT_TRUE(window->ClosePending());
+        EXPECT_TRUE(window->Engine().SearchCancelled());
+        EXPECT_EQ(StoredSetting("rbName_Checked"), "True") << "saved at once";
+    });
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(StoredSetting("Visible"), "0");
 }
 
 // Exit during a search with a settings folder that cannot be written: one error box at the
