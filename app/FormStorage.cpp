@@ -236,7 +236,7 @@ SettingsFile::Values FormStorage::ValuesToSave(bool destroying) const
 
 bool FormStorage::Save(bool destroying)
 {
-    if (!m_applied || m_saved)
+    if (!m_applied || m_saved || m_readOnly)
         return true;
     SettingsFile file(m_path);
     QString error;

@@ -58,6 +58,8 @@ public:
     // As the window is destroyed: saves once more unless a save has completed.
     void SaveAtDestroy();
     bool Saved() const { return m_saved; }
+    // A read-only storage applies the stored settings but never writes them.
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
     // A value name with the screen size appended: "MinMaxPos(1280x1024)".
     static QString ScreenSizeName(const QString &name, const QSize &screen);
@@ -81,6 +83,7 @@ private:
     bool m_startMinimized = false;
     bool m_saved = false;
     bool m_closeSaveTried = false;
+    bool m_readOnly = false;
 };
 
 } // namespace kestrane

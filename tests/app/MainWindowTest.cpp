@@ -6,6 +6,7 @@
 #include "app/EndRequests.h"
 #include "app/FakeNetwork.h"
 #include "app/GeneralErrorBox.h"
+#include "app/ScreenshotRun.h"
 #include "app/StatusPanels.h"
 #include "app/UnitMain.h"
 #include "ipaddredit/UEditIPAddr.h"
@@ -619,6 +620,34 @@ TEST_F(MainWindowTest, EndRequestsCloseTheWindowAndSaveTheSettings)
         EXPECT_EQ(StoredSetting("rbIP_Checked"), "True");
         EXPECT_EQ(StoredSetting("Visible"), "0") << "saved by the close";
     }
+}
+
+// A screenshot run pastes its lines without the clipboard: what the user's session holds
+// there stays, every format of it.
+TEST_F(MainWindowTest, AScreenshotRunLeavesTheClipboardAlone)
+{
+    auto *mine = new QMimeData;
+    mine->setText(QStringLiteral("the user's text"));
+    mine->setData(QStringLiteral("application/x-kestrane-test"), QByteArray("mark"));
+    QGuiApplication::clipboard()->setMimeData(mine);
+    QTemporaryDir out;
+    const QString png = out.filePath(QStringLiteral("window.png"));
+    int status = -1;
+    StartScreenshotRun(window.get(), {"10.0.2.5", "nas01"}, png, [&](int code) { status = code; });
+    QElapsedTimer timer;
+    timer.start();
+    while (status < 0 && timer.elapsed() < 20000)
+        QTest::qWait(20);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(QFileInfo::exists(png));
+    QStringList items;
+    for (int i = 0; i < window->Items().ItemCount(); ++i)
+        items << window->Items().ItemText(i);
+    EXPECT_EQ(items, (QStringList{"*print*", "fileserver", "10.0.2.5", "nas01"}));
+    const QMimeData *now = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->text(), "the user's text");
+    EXPECT_EQ(now->data(QStringLiteral("application/x-kestrane-test")), QByteArray("mark"));
 }
 
 // A quick search over pc01 (resolves), ghost (hangs, then does not resolve) and 10.0.0.9

@@ -1,6 +1,7 @@
 // The program itself: started on a made-up network, it fills its window, searches, writes
 // its picture and ends, also when a name lookup is still stuck on a worker thread; a
-// termination signal ends it through its normal close, which saves the settings.
+// screenshot run refuses to start without a made-up network and a private settings folder;
+// a termination signal ends it through its normal close, which saves the settings.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -89,6 +90,7 @@ TEST(Program, FillsSearchesAndWritesItsPicture)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_FALSE(run.picture.isNull());
     EXPECT_EQ(run.picture.size(), QSize(742, 435));
+    EXPECT_FALSE(QFileInfo::exists(SettingsPath(config.path()))) << "a screenshot run stores no settings";
 }
 
 TEST(Program, EndsAtOnceWhileALookupIsStuck)
@@ -101,6 +103,78 @@ TEST(Program, EndsAtOnceWhileALookupIsStuck)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_FALSE(run.picture.isNull());
     EXPECT_LT(run.ms, 60000);
+}
+
+// A screenshot run starts only with a made-up network and a private settings folder; anything
+// else ends at once with a message and a non-zero status, before a window or a network call.
+TEST(Program, AScreenshotRunRefusesWithoutAFakeNetworkOrAPrivateSettingsFolder)
+{
+    QTemporaryDir home;   // stands in for the user's home folder
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral(".config")));
+    QFile::setPermissions(home.path() + "/.config", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QTemporaryDir open;
+    QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                           | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                           | QFile::WriteOther | QFile::ExeOther);
+    QTemporaryDir used;
+    ASSERT_TRUE(QDir(used.path()).mkpath(QStringLiteral("Ravelin Software")));
+    const QByteArray stored = "[TfrmKestrane]\nrbIP_Checked=True\n";
+    {
+        QFile file(SettingsPath(used.path()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    QTemporaryDir fresh;
+    const QString fixture = QStringLiteral(KESTRANE_FIXTURES "/screenshot-network.txt");
+
+    struct Case {
+        const char *name;
+        QString fakeNetwork;   // "<unset>": not given
+        QString configHome;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"no fake network", "<unset>", fresh.path(), "KESTRANE_FAKE_NETWORK"},
+        {"no settings folder", fixture, "<unset>", "XDG_CONFIG_HOME"},
+        {"a relative folder", fixture, "config", "absolute"},
+        {"a folder that is not there", fixture, fresh.path() + "/missing", "no folder"},
+        {"the user's own config folder", fixture, home.path() + "/.config", "own folder"},
+        {"the home folder", fixture, home.path(), "own folder"},
+        {"a folder others may write in", fixture, open.path(), "others may write"},
+        {"a folder holding settings", fixture, used.path(), "already holds settings"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        const QString png = out.filePath(QStringLiteral("window.png"));
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("KESTRANE_SCREENSHOT"), png);
+        env.insert(QStringLiteral("KESTRANE_FAKE_NETWORK"), c.fakeNetwork);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), c.configHome);
+        // Without a fake network a broken check would search the real network: that case
+        // runs in a network namespace of its own, which has no way out.
+        QStringList prefix;
+        if (c.fakeNetwork == QLatin1String("<unset>")) {
+            if (QProcess::execute(QStringLiteral("unshare"), {"-rn", "true"}) != 0) {
+                std::printf("skipped \"%s\": no network namespace for it\n", c.name);
+                continue;
+            }
+            prefix = QStringList{QStringLiteral("unshare"), QStringLiteral("-rn")};
+        }
+        QProcess program;
+        Start(program, env, prefix);
+        const ProgramRun run = Finish(program, 30000);
+        ASSERT_TRUE(run.finished) << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, 2) << run.output.toStdString();
+        EXPECT_TRUE(run.output.startsWith("kestrane: KESTRANE_SCREENSHOT needs ")) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QLatin1String(c.says))) << run.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(png));
+    }
+    QFile file(SettingsPath(used.path()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == stored);
+    EXPECT_FALSE(QFileInfo::exists(SettingsPath(home.path() + "/.config")));
 }
 
 // Whether the process has a handler of its own for the signal (Linux: /proc/PID/status).
