@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -202,6 +203,27 @@ TEST(ResultsOpenTest, FailuresAreReportedTogetherAfterAllRequests)
                              "a b;10.0.0.3;\nx/y;10.0.0.4;"));
 }
 
+// The fixtures' clicks fail the test (in every build type) when the row they should click on
+// is missing or out of the tree's sight, rather than clicking somewhere else.
+TEST(ResultsFixtures, AClickOnARowThatIsNotThereFailsTheTest)
+{
+    EXPECT_FATAL_FAILURE(
+        {
+            ShownTree shown;
+            BuildTree(shown.tree, {"A;1.1.1.1;"});
+            shown.Click("B;1.1.1.2;");
+        },
+        "no row B;1.1.1.2;");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ShownTree shown;
+            shown.tree.resize(30, 200);
+            BuildTree(shown.tree, {"A;1.1.1.1;"});
+            DoubleClickRow(shown.tree, FindRow(shown.tree, "A;1.1.1.1;"));
+        },
+        "out of the tree's sight");
+}
+
 TEST(ResultsOpenTest, DoubleClickOnTheTreeOpensTheSelection)
 {
     ShownTree shown;
@@ -211,9 +233,8 @@ TEST(ResultsOpenTest, DoubleClickOnTheTreeOpensTheSelection)
     QObject::connect(&shown.tree, &TreeList::rowsDoubleClicked, &shown.tree,
                      [&] { results::OpenSelectedFolders(shown.tree, opener, feedback); });
     shown.Click("A;1.1.1.1;");
-    const QRect rect = shown.tree.visualItemRect(FindRow(shown.tree, "B;1.1.1.2;"));
-    QTest::mouseClick(shown.tree.viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
-    QTest::mouseDClick(shown.tree.viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+    shown.Click("B;1.1.1.2;", Qt::ControlModifier);
+    DoubleClickRow(shown.tree, FindRow(shown.tree, "B;1.1.1.2;"), Qt::ControlModifier);
     EXPECT_EQ(opener.requests, (QStringList{"B", "A"}));
 }
 
