@@ -81,6 +81,15 @@ QPixmap MakeArrow(bool pointsDown)
     return pixmap;
 }
 
+// Whether the point is on the branch indicator (the open/close arrow) left of the row.
+bool OnBranchIndicator(const QTreeView &view, const QModelIndex &index, QPoint pos)
+{
+    if (!index.isValid() || !view.model()->hasChildren(index.siblingAtColumn(0)))
+        return false;
+    const QRect first = view.visualRect(index.siblingAtColumn(0));
+    return pos.x() < first.left() && pos.x() >= first.left() - view.indentation();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- TreeListItem
@@ -597,6 +606,14 @@ void TreeList::mousePressEvent(QMouseEvent *event)
 
 void TreeList::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    // The second press of a double click arrives as a double click. On a row it selects as
+    // any press does, so a Ctrl+double-click toggles the row a second time and leaves it
+    // selected, first in the selection list; the press also tells the view which row it is
+    // on, so that the view's own double click below does not take it for a new press. (On a
+    // branch indicator the first press alone opens or closes the branch.)
+    const QPoint pos = event->position().toPoint();
+    if (!OnBranchIndicator(*this, indexAt(pos), pos))
+        mousePressEvent(event);
     QTreeWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         emit rowsDoubleClicked();

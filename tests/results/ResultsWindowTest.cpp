@@ -154,8 +154,9 @@ TEST_F(ResultsWindowTest, CopyPopupAndOpenThroughTheWindow)
     ScopedFolderOpener useOpener(&opener);
     SetDefaultResultsFeedback(&recorder);
     tree.ClickRow(row("PC10;"), Qt::ControlModifier);
-    const QRect rect = tree.visualItemRect(row("PC01;"));
-    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+    // Ctrl+double-click on a selected row: the first press takes it out of the selection, the
+    // second puts it back, first; then the selection opens.
+    testing::DoubleClickRow(tree, row("PC01;"), Qt::ControlModifier);
     SetDefaultResultsFeedback(nullptr);
     EXPECT_EQ(opener.requests, (QStringList{"PC01", "PC02"}));
     EXPECT_EQ(recorder.events, (QStringList{"error-beep", "failures"}));
