@@ -508,7 +508,10 @@ void TfrmKestrane::EndOnRequest()
     if (m_engine && m_engine->IsRunning())
         m_engine->Cancel();
     close();
-    AnswerBoxesWhileEnding();
+    if (!m_answeringBoxes) {
+        m_answeringBoxes = true;
+        AnswerBoxesWhileEnding();
+    }
 }
 
 void TfrmKestrane::AnswerBoxesWhileEnding()

@@ -184,6 +184,7 @@ private:
     WindowSearch *m_searchWindow = nullptr;
     std::unique_ptr<SearchEngine> m_engine;
     bool m_closeAfterSearch = false;
+    bool m_answeringBoxes = false;   // asked to end: open boxes are answered
     bool m_shown = false;
 };
 
