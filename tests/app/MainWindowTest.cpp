@@ -20,33 +20,42 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileInfo>
-#include <QClipboard>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSessionManager>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
-#include <QUrl>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSessionManager>
+#include <QUrl>
+#include <csignal>
 
 namespace kestrane {
 namespace {
 
 using testing::RecordingFeedback;
+
+// A value of the window's section in the stored settings, "<none>" when missing.
+QString StoredSetting(const char *name)
+{
+    SettingsFile file;
+    file.Load();
+    return file.Value(QStringLiteral("TfrmKestrane"), QLatin1String(name)).value_or(QStringLiteral("<none>"));
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -107,13 +116,6 @@ protected:
     }
 
     QString Panel(int i) const { return window->StatusBar1->PanelText(i); }
-
-    static QString StoredSetting(const char *name)
-    {
-        SettingsFile file;
-        file.Load();
-        return file.Value(QStringLiteral("TfrmKestrane"), QLatin1String(name)).value_or(QStringLiteral("<none>"));
-    }
 
     QTemporaryDir settingsDir;
     std::shared_ptr<ScriptedResolver> resolver;
