@@ -87,10 +87,23 @@ QScreen *FormStorage::Screen() const
     return screen ? screen : QGuiApplication::primaryScreen();
 }
 
+QSize FormStorage::DesktopSize(const QScreen *screen)
+{
+    // The whole desktop the screen belongs to, the same from each of its screens: reading
+    // before the window is placed and saving wherever it ended up use the same names.
+    return screen ? screen->virtualSize() : QSize();
+}
+
 bool FormStorage::ApplyAtFirstShow()
 {
     SettingsFile file(m_path);
-    file.Load();
+    QString error;
+    if (!file.Load(&error)) {
+        // The window keeps its start state, and nothing is saved over the unread file.
+        if (m_errorBox)
+            m_errorBox(error);
+        return false;
+    }
     m_applied = true;
     if (NumberOr(file.Value(QLatin1String(Section), QStringLiteral("FormVersion")), 0) < 0)
         return false;
@@ -106,7 +119,7 @@ void FormStorage::ApplyPlacement(const SettingsFile &file)
     if (!window || !screen)
         return;
     const QString section = QLatin1String(Section);
-    const QSize screenSize = screen->geometry().size();
+    const QSize screenSize = DesktopSize(screen);
     const int currentPpi = static_cast<int>(std::lround(screen->logicalDotsPerInch()));
 
     auto bySize = [&](const QString &name) {
@@ -189,7 +202,7 @@ SettingsFile::Values FormStorage::ValuesToSave(bool destroying) const
 {
     QWidget *window = m_c.window;
     QScreen *screen = Screen();
-    const QSize screenSize = screen ? screen->geometry().size() : QSize();
+    const QSize screenSize = DesktopSize(screen);
     const int ppi = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
     const Qt::WindowStates state = window ? window->windowState() : Qt::WindowNoState;
     const int showCmd = state.testFlag(Qt::WindowMinimized) ? 2 : (state.testFlag(Qt::WindowMaximized) ? 3 : 1);
@@ -223,7 +236,7 @@ SettingsFile::Values FormStorage::ValuesToSave(bool destroying) const
 
 bool FormStorage::Save(bool destroying)
 {
-    if (!m_applied || m_saved)
+    if (!m_applied || m_saved || m_readOnly)
         return true;
     SettingsFile file(m_path);
     QString error;
@@ -238,6 +251,10 @@ bool FormStorage::Save(bool destroying)
 
 void FormStorage::SaveAtClose()
 {
+    // Tried once: a close put off until a search returns does not save (or fail) again.
+    if (m_closeSaveTried)
+        return;
+    m_closeSaveTried = true;
     Save(false);
 }
 

@@ -43,21 +43,29 @@ public:
     void SetErrorBox(std::function<void(const QString &message)> errorBox);
 
     // At the first showing, before the window becomes visible. Returns true when the stored
-    // placement was applied; otherwise the window centres itself.
+    // placement was applied; otherwise the window centres itself. A settings file that
+    // cannot be read is reported to the error box; the window then keeps its start state and
+    // nothing is saved when it closes.
     bool ApplyAtFirstShow();
     bool Applied() const { return m_applied; }
     bool PlacementApplied() const { return m_placementApplied; }
     // The stored show state asked for a minimised start.
     bool StartsMinimized() const { return m_startMinimized; }
 
-    // When the window closes (the close was accepted).
+    // When the window is asked to close; only the first call saves (a close that waits for a
+    // search to return comes twice).
     void SaveAtClose();
     // As the window is destroyed: saves once more unless a save has completed.
     void SaveAtDestroy();
     bool Saved() const { return m_saved; }
+    // A read-only storage applies the stored settings but never writes them.
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
     // A value name with the screen size appended: "MinMaxPos(1280x1024)".
     static QString ScreenSizeName(const QString &name, const QSize &screen);
+    // The screen size in those names, for reading and saving alike: the size of the whole
+    // desktop (all screens side by side) the window is on.
+    static QSize DesktopSize(const QScreen *screen);
     // The values written, in their order.
     SettingsFile::Values ValuesToSave(bool destroying) const;
 
@@ -74,6 +82,8 @@ private:
     bool m_placementApplied = false;
     bool m_startMinimized = false;
     bool m_saved = false;
+    bool m_closeSaveTried = false;
+    bool m_readOnly = false;
 };
 
 } // namespace kestrane

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -536,6 +537,33 @@ void TfrmKestrane::bbSearchClick()
 void TfrmKestrane::bbCancelClick()
 {
     m_engine->Cancel();
+}
+
+void TfrmKestrane::EndOnRequest()
+{
+    if (m_engine && m_engine->IsRunning())
+        m_engine->Cancel();
+    close();
+    if (!m_answeringBoxes) {
+        m_answeringBoxes = true;
+        AnswerBoxesWhileEnding();
+    }
+}
+
+void TfrmKestrane::AnswerBoxesWhileEnding()
+{
+    // A box's answer lets the handler that opened it go on, and that handler may open
+    // another box: look again a little later, for as long as the window exists.
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box || !box->isVisible())
+            continue;
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &esc);
+        if (box->isVisible())
+            box->reject();   // a box without an Esc answer
+    }
+    QTimer::singleShot(100, this, [this] { AnswerBoxesWhileEnding(); });
 }
 
 void TfrmKestrane::bbAboutClick()

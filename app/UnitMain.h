@@ -67,6 +67,12 @@ public:
     // search returns.
     bool ClosePending() const { return m_closeAfterSearch; }
 
+    // Asked from outside to end (a termination signal, the session ending): closes as Exit
+    // does, so the settings are saved; a running search is cancelled, so that the close need
+    // not wait for it, and open message boxes are answered as their Esc key would answer
+    // them, so that none holds the program.
+    void EndOnRequest();
+
     // ---- controls, named as their objectName ----
     kestrane::TreeList *TreeList = nullptr;
     QGroupBox *gbSearch = nullptr;
@@ -165,6 +171,9 @@ private:
     void SetTabOrder();
     void SetEditColour(QLineEdit *edit, bool enabled);
     AddInput ReadAddInput();
+    // While the program is asked to end: answers every open message box with Esc, now and
+    // until the window goes.
+    void AnswerBoxesWhileEnding();
     // Runs a handler; an error that escapes it goes to the general error box.
     template <typename F>
     void Guarded(F &&handler);
@@ -178,6 +187,7 @@ private:
     WindowSearch *m_searchWindow = nullptr;
     std::unique_ptr<SearchEngine> m_engine;
     bool m_closeAfterSearch = false;
+    bool m_answeringBoxes = false;   // asked to end: open boxes are answered
     bool m_shown = false;
 };
 

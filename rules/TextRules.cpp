@@ -28,6 +28,54 @@ bool HasSpecialAsciiCasing(const QLocale &locale)
     return lang == QLocale::Turkish || lang == QLocale::Azerbaijani;
 }
 
+// Simple (one character to one character) case mappings. The full mappings of the toolkit's
+// string functions can make a text longer ("\u00df" upper-cases to "SS"); these never do.
+char32_t UpperOf(char32_t c, bool turkic)
+{
+    if (turkic && c == U'i')
+        return U'\u0130';
+    return QChar::toUpper(c);
+}
+
+char32_t LowerOf(char32_t c, bool turkic)
+{
+    if (turkic && c == U'I')
+        return U'\u0131';
+    if (turkic && c == U'\u0130')
+        return U'i';
+    return QChar::toLower(c);
+}
+
+// Maps every character of the text on its own; a text keeps its length. A character whose
+// mapping would need a different number of UTF-16 units (none in today's tables) and half of a
+// surrogate pair stay as they are.
+template <typename Map>
+QString MapEachCharacter(const QString &text, Map map)
+{
+    QString out = text;
+    QChar *data = out.data();
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t unit = data[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(data[i + 1].unicode())) {
+            const char32_t mapped = map(QChar::surrogateToUcs4(unit, data[i + 1].unicode()));
+            if (QChar::requiresSurrogates(mapped)) {
+                data[i] = QChar(QChar::highSurrogate(mapped));
+                data[i + 1] = QChar(QChar::lowSurrogate(mapped));
+            }
+            i += 2;
+            continue;
+        }
+        if (!QChar::isSurrogate(unit)) {
+            const char32_t mapped = map(unit);
+            if (!QChar::requiresSurrogates(mapped))
+                data[i] = QChar(static_cast<char16_t>(mapped));
+        }
+        ++i;
+    }
+    return out;
+}
+
 } // namespace
 
 QString TrimControl(const QString &text)
@@ -45,27 +93,29 @@ QString TrimControl(const QString &text)
 
 QString LocaleUpper(const QString &text)
 {
-    const QLocale locale;
-    if (IsAscii(text) && !HasSpecialAsciiCasing(locale))
+    const bool turkic = HasSpecialAsciiCasing(QLocale());
+    if (IsAscii(text) && !turkic)
         return text.toUpper();
-    return locale.toUpper(text);
+    return MapEachCharacter(text, [turkic](char32_t c) { return UpperOf(c, turkic); });
 }
 
-// The key is the text upper-cased and then lower-cased under the locale. Upper-casing first
-// folds the letters that have several lower forms or expand (final sigma, sharp s), and the
-// locale's own rules apply throughout (Turkish I and dotless i differ from i and dotted I).
+// The key is the text upper-cased and then lower-cased, character by character. Upper-casing
+// first folds the letters that have several lower forms (final sigma, the capital sharp s),
+// and the Turkic rules apply throughout (I and dotless i differ from i and dotted I).
 QString CaseKey(const QString &text)
 {
-    const QLocale locale;
-    if (IsAscii(text) && !HasSpecialAsciiCasing(locale))
+    const bool turkic = HasSpecialAsciiCasing(QLocale());
+    if (IsAscii(text) && !turkic)
         return text.toLower();
-    return locale.toLower(locale.toUpper(text));
+    return MapEachCharacter(text, [turkic](char32_t c) { return LowerOf(UpperOf(c, turkic), turkic); });
 }
 
 bool SameTextIgnoreCase(const QString &a, const QString &b)
 {
     if (a == b)
         return true;
+    if (a.size() != b.size())
+        return false;
     return CaseKey(a) == CaseKey(b);
 }
 

@@ -55,8 +55,13 @@ QStringList SplitFilterText(const QString &fieldText)
             if (closed) {
                 i = j;
             } else {
-                entry = text.mid(start);   // no closing quote: the rest without its last character
-                entry.chop(1);
+                // No closing quote: the rest without its last character, a character outside
+                // the BMP (a surrogate pair) dropped whole.
+                entry = text.mid(start);
+                const qsizetype size = entry.size();
+                const bool pair = size >= 2 && entry.at(size - 1).isLowSurrogate()
+                                  && entry.at(size - 2).isHighSurrogate();
+                entry.chop(pair ? 2 : 1);
                 i = n;
             }
         } else {

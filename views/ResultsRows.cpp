@@ -50,22 +50,47 @@ std::array<QString, 3> SplitCells(const QString &row)
     return {row.left(first), row.mid(first + 1, second - first - 1), row.mid(second + 1)};
 }
 
-QCollator RowCollator()
+namespace {
+
+QCollator MakeCollator(const QLocale &locale, bool ignorePunctuation)
 {
-    QCollator collator{QLocale()};
+    // The toolkit compares plain character codes under the C locale, whatever the options.
+    QCollator collator{locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale};
     collator.setCaseSensitivity(Qt::CaseSensitive);
     collator.setNumericMode(false);
-    collator.setIgnorePunctuation(false);
+    collator.setIgnorePunctuation(ignorePunctuation);
     return collator;
+}
+
+int Sign(int value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+} // namespace
+
+FieldOrder::FieldOrder() : m_words(MakeCollator(m_locale, true)), m_whole(MakeCollator(m_locale, false)) {}
+
+int FieldOrder::Compare(const QString &a, const QString &b) const
+{
+    if (const int words = m_words.compare(a, b))
+        return Sign(words);
+    return CompareTied(a, b);
+}
+
+int FieldOrder::CompareTied(const QString &a, const QString &b) const
+{
+    if (const int whole = m_whole.compare(a, b))
+        return Sign(whole);
+    return Sign(a.compare(b));
 }
 
 int CompareRows(const QString &a, const QString &b, int column, bool ascending)
 {
-    static QCollator collator = RowCollator();
-    if (collator.locale() != QLocale())
-        collator = RowCollator();
-    const int result = collator.compare(SortField(a, column), SortField(b, column));
-    const int sign = result < 0 ? -1 : (result > 0 ? 1 : 0);
+    static FieldOrder order;
+    if (order.Locale() != QLocale())
+        order = FieldOrder();
+    const int sign = order.Compare(SortField(a, column), SortField(b, column));
     return ascending ? sign : -sign;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -36,6 +35,18 @@ QString ButtonHint(int button)
 }
 
 } // namespace SearchListTexts
+
+std::optional<QString> PlainText(const QMimeData *mime)
+{
+    if (!mime)
+        return std::nullopt;
+    // The toolkit also offers a list of URLs alone as text; only real plain text counts.
+    for (const QString &format : mime->formats()) {
+        if (format == QLatin1String("text/plain") || format.startsWith(QLatin1String("text/plain;")))
+            return mime->text();
+    }
+    return std::nullopt;
+}
 
 namespace {
 
@@ -151,8 +162,8 @@ void SearchListController::RefreshSelectedPanel()
 
 void SearchListController::AddClick(const std::function<AddInput()> &readInput)
 {
-    // Let what is already waiting (a last key in a field, say) reach the fields first.
-    QCoreApplication::processEvents();
+    // The inputs are read as they are now, with nothing else run first: a key typed after
+    // Enter or a click still waiting in the queue comes after this add, not inside it.
     Finally flush([this] { Flush(); });
     AddInput input = readInput();
     AddFromInput(m_list, input, m_feedback);
@@ -202,12 +213,13 @@ void SearchListController::CopyClick()
 
 void SearchListController::PasteClick()
 {
-    std::optional<QString> text;
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    if (mime && mime->hasText())
-        text = mime->text();
+    PasteFrom(QGuiApplication::clipboard()->mimeData());
+}
+
+void SearchListController::PasteFrom(const QMimeData *mime)
+{
     Finally flush([this] { Flush(); });
-    PasteItems(m_list, text, m_feedback);
+    PasteItems(m_list, PlainText(mime), m_feedback);
 }
 
 bool SearchListController::KeyDown(QKeyEvent *event)

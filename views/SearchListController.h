@@ -12,6 +12,7 @@
 
 class QAbstractButton;
 class QKeyEvent;
+class QMimeData;
 
 namespace kestrane {
 
@@ -36,6 +37,10 @@ inline constexpr const char *ConfirmCaption = "confirm delete ...";
 inline constexpr const char *ConfirmText = "are you sure you want to delete all list?";
 }
 
+// The plain text a clipboard's content holds; none when it holds no plain text (an image, or
+// a list of URLs alone).
+std::optional<QString> PlainText(const QMimeData *mime);
+
 class SearchListController : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +56,8 @@ public:
     void UncheckAllClick();
     void CopyClick();
     void PasteClick();
+    // Pastes from the given content instead of the clipboard's.
+    void PasteFrom(const QMimeData *mime);
 
     // The list's events: a key went down (true: consumed), a check box was toggled, the
     // selection changed.

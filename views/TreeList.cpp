@@ -81,6 +81,15 @@ QPixmap MakeArrow(bool pointsDown)
     return pixmap;
 }
 
+// Whether the point is on the branch indicator (the open/close arrow) left of the row.
+bool OnBranchIndicator(const QTreeView &view, const QModelIndex &index, QPoint pos)
+{
+    if (!index.isValid() || !view.model()->hasChildren(index.siblingAtColumn(0)))
+        return false;
+    const QRect first = view.visualRect(index.siblingAtColumn(0));
+    return pos.x() < first.left() && pos.x() >= first.left() - view.indentation();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- TreeListItem
@@ -518,21 +527,24 @@ void TreeList::SortRows(int column, bool ascending)
         }
         slotOfRow[static_cast<std::size_t>(i)] = it.value();
     }
-    QCollator collator = RowCollator();
+    const FieldOrder fieldOrder;
     std::vector<QCollatorSortKey> keys;
     keys.reserve(fields.size());
     for (const QString &field : fields)
-        keys.push_back(collator.sortKey(field));
+        keys.push_back(fieldOrder.WordsKey(field));
+    auto compare = [&](int a, int b) {
+        const auto i = static_cast<std::size_t>(a);
+        const auto j = static_cast<std::size_t>(b);
+        const int words = keys[i].compare(keys[j]);
+        return words != 0 ? words : fieldOrder.CompareTied(fields[i], fields[j]);
+    };
     std::vector<int> order(fields.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&keys](int a, int b) {
-        return keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]) < 0;
-    });
+    std::sort(order.begin(), order.end(), [&compare](int a, int b) { return compare(a, b) < 0; });
     std::vector<int> rankOfSlot(fields.size());
     int rank = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0
-            && keys[static_cast<std::size_t>(order[i - 1])].compare(keys[static_cast<std::size_t>(order[i])]) != 0)
+        if (i > 0 && compare(order[i - 1], order[i]) != 0)
             ++rank;
         rankOfSlot[static_cast<std::size_t>(order[i])] = rank;
     }
@@ -606,6 +618,14 @@ void TreeList::mousePressEvent(QMouseEvent *event)
 
 void TreeList::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    // The second press of a double click arrives as a double click. On a row it selects as
+    // any press does, so a Ctrl+double-click toggles the row a second time and leaves it
+    // selected, first in the selection list; the press also tells the view which row it is
+    // on, so that the view's own double click below does not take it for a new press. (On a
+    // branch indicator the first press alone opens or closes the branch.)
+    const QPoint pos = event->position().toPoint();
+    if (!OnBranchIndicator(*this, indexAt(pos), pos))
+        mousePressEvent(event);
     QTreeWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         emit rowsDoubleClicked();

@@ -107,7 +107,7 @@ public:
 
     // ---- sorting ----
     // Sorts every level with a stable sort by the field of `column` (0 name, 1 IP, 2 last,
-    // anything else the whole text) under the user's locale, case-sensitive.
+    // anything else the whole text) in the order of FieldOrder (ResultsRows.h).
     void SortRows(int column, bool ascending);
 
     TreeListHeader *Header() const { return m_header; }

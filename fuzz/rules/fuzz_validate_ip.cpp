@@ -86,8 +86,9 @@ void CheckHelpers(const QString &text, int n)
     const QString trimmed = TrimControl(text);
     Require(trimmed.isEmpty() || (trimmed.front().unicode() > 32 && trimmed.back().unicode() > 32),
             "trimmed ends");
-    LocaleUpper(text);
-    Require(SameTextIgnoreCase(text, text), "a text equals itself");
+    const QString upper = LocaleUpper(text);
+    Require(upper.size() == text.size() && CaseKey(text).size() == text.size(), "case mapping keeps the length");
+    Require(SameTextIgnoreCase(text, text) && SameTextIgnoreCase(text, upper), "a text equals itself and its upper case");
 }
 
 void CheckAll(const uint8_t *data, size_t size)

@@ -101,13 +101,27 @@ QString SettingsFile::DefaultPath()
 
 SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
 
-void SettingsFile::Load()
+bool SettingsFile::Load(QString *error)
 {
     m_sections.clear();
+    auto fail = [&](const QString &reason) {
+        if (error)
+            *error = QStringLiteral("Failed to read settings from '%1': %2").arg(m_path, reason);
+        return false;
+    };
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    m_sections = Parse(file.read(kMaxFileSize));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(m_path))
+            return true;   // nothing stored yet
+        return fail(file.errorString());
+    }
+    const QByteArray data = file.read(kMaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    if (data.size() > kMaxFileSize)
+        return fail(QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileSize));
+    m_sections = Parse(data);
+    return true;
 }
 
 QList<QPair<QString, SettingsFile::Values>> SettingsFile::Parse(const QByteArray &data)
@@ -181,8 +195,9 @@ std::optional<QString> SettingsFile::Value(const QString &section, const QString
 bool SettingsFile::SaveSection(const QString &section, const Values &values, QString *error)
 {
     // Start from what is on disk now, so values another run stored (other screen sizes)
-    // survive.
-    Load();
+    // survive; a file that cannot be read is left as it is.
+    if (!Load(error))
+        return false;
     Values merged = Dedupe(values);
     QSet<QString> written;
     for (const auto &pair : merged)

@@ -1,7 +1,8 @@
 #pragma once
 // The per-user settings file: an INI-like text file of sections holding name=value lines, kept
-// in the order they were written. Reading is tolerant (a missing, unreadable or garbled file
-// reads as no values); writing goes to a temporary file that replaces the old one at once.
+// in the order they were written. A missing file reads as no values and lines that are not
+// ours are skipped; a file that cannot be read is a failure, and is then never written over.
+// Writing goes to a temporary file that replaces the old one at once.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -20,8 +21,10 @@ public:
     explicit SettingsFile(QString path = DefaultPath());
     const QString &Path() const { return m_path; }
 
-    // Reads the file again. Never fails: what cannot be read is missing.
-    void Load();
+    // Reads the file again. A missing file gives no values. Returns false with the reason in
+    // `*error` when the file exists but cannot be read (no permission, an I/O error, a folder
+    // in its place, larger than any settings file); it then holds no values.
+    bool Load(QString *error = nullptr);
 
     // The values of a section in file order (for a name stored twice, its last value only).
     Values Section(const QString &section) const;
@@ -29,7 +32,8 @@ public:
 
     // Replaces the section's values by `values`, in their order, followed by the section's
     // other stored values; other sections stay as they are. Returns false with the reason in
-    // `*error` when the file could not be written; the old file then stays untouched.
+    // `*error` when the file could not be read first or not be written; the old file then
+    // stays untouched.
     bool SaveSection(const QString &section, const Values &values, QString *error);
 
     // The file's text for the given sections (exposed for tests).

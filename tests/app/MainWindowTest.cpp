@@ -1,14 +1,18 @@
 // The main window on real widgets: layout, modes, Enter keys, Esc, hints and help cursors,
 // the general error box, and whole quick searches clicked through the window.
 #include "../views/RecordingFeedback.h"
+#include "rules/PrintQString.h"
 
+#include "app/EndRequests.h"
 #include "app/FakeNetwork.h"
 #include "app/GeneralErrorBox.h"
+#include "app/ScreenshotRun.h"
 #include "app/StatusPanels.h"
 #include "app/UnitMain.h"
 #include "ipaddredit/UEditIPAddr.h"
 #include "platform/MemoryBrowser.h"
 #include "platform/ScriptedResolver.h"
+#include "platform/desktop/SettingsFile.h"
 #include "search/WorkerCalls.h"
 #include "views/SearchListController.h"
 #include "views/SearchListView.h"
@@ -36,10 +40,27 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include <QClipboard>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSessionManager>
+#include <QUrl>
+#include <csignal>
+
 namespace kestrane {
 namespace {
 
 using testing::RecordingFeedback;
+
+// A value of the window's section in the stored settings, "<none>" when missing.
+QString StoredSetting(const char *name)
+{
+    SettingsFile file;
+    file.Load();
+    return file.Value(QStringLiteral("TfrmKestrane"), QLatin1String(name)).value_or(QStringLiteral("<none>"));
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -50,6 +71,12 @@ protected:
         qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
         resolver = ScriptedResolver::FromText(QStringLiteral(
             "pc01=10.0.0.5\n10.0.0.9>lab-pc.example.org\n10.0.0.5>pc01.example.org"));
+        OpenWindow();
+    }
+
+    void OpenWindow()
+    {
+        window.reset();
         KestraneServices services;
         services.resolver = resolver;
         services.browser = std::make_shared<MemoryBrowser>(QString());
@@ -543,6 +570,88 @@ TEST_F(MainWindowTest, EnterInTheHostNameBoxAddsAndSelectsTheText)
     EXPECT_EQ(window->Items().CurrentIndex(), 2);
 }
 
+// Enter adds what the fields hold at that moment: a key typed after it and a click still
+// waiting in the queue come after the add, not inside it.
+TEST_F(MainWindowTest, AddReadsTheFieldsBeforeAnythingQueuedRuns)
+{
+    window->edHostname->setFocus();
+    QTest::keyClicks(window->edHostname, QStringLiteral("pc01"));
+    QCoreApplication::postEvent(window->edHostname,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    QCoreApplication::postEvent(window->edHostname,
+                                new QKeyEvent(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    QTest::keyClick(window->edHostname, Qt::Key_Return);
+    ASSERT_EQ(window->Items().ItemCount(), 1);
+    EXPECT_EQ(window->Items().ItemText(0), "pc01");
+    QApplication::processEvents();
+    EXPECT_EQ(window->edHostname->text(), "x") << "the late key replaced the selected text";
+
+    // A click on "from ip" waiting in the queue does not turn this add into an IP add.
+    window->edHostname->setText(QStringLiteral("pc02"));
+    const QPoint at = window->rbIP->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(window->rbIP, new QMouseEvent(type, at, window->rbIP->mapToGlobal(at),
+                                                                  Qt::LeftButton,
+                                                                  type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                                   : Qt::NoButton,
+                                                                  Qt::NoModifier));
+    }
+    QTest::keyClick(window->edHostname, Qt::Key_Return);
+    EXPECT_EQ(window->Items().ItemCount(), 2);
+    EXPECT_EQ(window->Items().ItemText(1), "pc02");
+    EXPECT_EQ(feedback->beeps, 0);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->rbIP->isChecked()) << "the click ran after the add";
+}
+
+// Paste takes plain text only; a clipboard holding URLs alone (which the toolkit would offer
+// as text) or no text at all gets the warning beep and adds nothing.
+TEST_F(MainWindowTest, PasteTakesOnlyPlainText)
+{
+    struct Case {
+        const char *name;
+        std::function<QMimeData *()> content;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"URLs alone",
+         [] {
+             auto *mime = new QMimeData;
+             mime->setUrls({QUrl(QStringLiteral("smb://pc01/share")), QUrl(QStringLiteral("file:///etc/hosts"))});
+             return mime;
+         },
+         {}},
+        {"HTML alone",
+         [] {
+             auto *mime = new QMimeData;
+             mime->setHtml(QStringLiteral("<b>pc01</b>"));
+             return mime;
+         },
+         {}},
+        {"plain text beside URLs",
+         [] {
+             auto *mime = new QMimeData;
+             mime->setUrls({QUrl(QStringLiteral("smb://pc01/share"))});
+             mime->setText(QStringLiteral("pc03\n10.0.0.3"));
+             return mime;
+         },
+         {"pc03", "10.0.0.3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->Items().ClearItems();
+        window->Items().UpdateSearchListState();
+        feedback->beeps = 0;
+        QGuiApplication::clipboard()->setMimeData(c.content());
+        QTest::mouseClick(window->rxsbPaste, Qt::LeftButton);
+        QStringList items;
+        for (int i = 0; i < window->Items().ItemCount(); ++i)
+            items << window->Items().ItemText(i);
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(feedback->beeps, c.items.isEmpty() ? 1 : 0);
+    }
+}
+
 TEST_F(MainWindowTest, EnterInTheSecondAddressAddsTheRangeAndFocusesTheFirst)
 {
     QTest::mouseClick(window->rbIP, Qt::LeftButton);
@@ -709,6 +818,74 @@ TEST_F(MainWindowTest, AboutShowsTheInformationBox)
     EXPECT_TRUE(feedback->informationBoxes[0].contains("issue tracker"));
 }
 
+// Asked to end from outside (a signal, the session manager at logout), the window closes as
+// Exit closes it and the settings are saved; a message box that is open is answered as Esc
+// would answer it, so that it does not hold the program.
+TEST_F(MainWindowTest, EndRequestsCloseTheWindowAndSaveTheSettings)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> request;
+    };
+    const Case cases[] = {
+        {"SIGTERM", [] { std::raise(SIGTERM); }},
+        {"SIGHUP", [] { std::raise(SIGHUP); }},
+        {"SIGINT", [] { std::raise(SIGINT); }},
+        {"session manager",
+         [] {
+             auto *session = qApp->findChild<QSessionManager *>();
+             ASSERT_NE(session, nullptr);
+             emit qApp->commitDataRequest(*session);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(SettingsFile::DefaultPath());
+        OpenWindow();
+        QTest::mouseClick(window->rbIP, Qt::LeftButton);
+        EndRequests ends([this](int) { window->EndOnRequest(); });
+        ASSERT_TRUE(ends.Installed());
+        // The request comes while a box of the program is open and waiting.
+        QMessageBox box(QMessageBox::Question, "confirm delete ...", "are you sure you want to delete all list?",
+                        QMessageBox::Yes | QMessageBox::No, window.get());
+        QTimer::singleShot(0, window.get(), c.request);
+        const int answer = box.exec();
+        EXPECT_EQ(answer, QMessageBox::No) << "answered as Esc answers it";
+        QApplication::processEvents();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(StoredSetting("rbIP_Checked"), "True");
+        EXPECT_EQ(StoredSetting("Visible"), "0") << "saved by the close";
+    }
+}
+
+// A screenshot run pastes its lines without the clipboard: what the user's session holds
+// there stays, every format of it.
+TEST_F(MainWindowTest, AScreenshotRunLeavesTheClipboardAlone)
+{
+    auto *mine = new QMimeData;
+    mine->setText(QStringLiteral("the user's text"));
+    mine->setData(QStringLiteral("application/x-kestrane-test"), QByteArray("mark"));
+    QGuiApplication::clipboard()->setMimeData(mine);
+    QTemporaryDir out;
+    const QString png = out.filePath(QStringLiteral("window.png"));
+    int status = -1;
+    StartScreenshotRun(window.get(), {"10.0.2.5", "nas01"}, png, [&](int code) { status = code; });
+    QElapsedTimer timer;
+    timer.start();
+    while (status < 0 && timer.elapsed() < 20000)
+        QTest::qWait(20);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(QFileInfo::exists(png));
+    QStringList items;
+    for (int i = 0; i < window->Items().ItemCount(); ++i)
+        items << window->Items().ItemText(i);
+    EXPECT_EQ(items, (QStringList{"*print*", "fileserver", "10.0.2.5", "nas01"}));
+    const QMimeData *now = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->text(), "the user's text");
+    EXPECT_EQ(now->data(QStringLiteral("application/x-kestrane-test")), QByteArray("mark"));
+}
+
 // A quick search over pc01 (resolves), ghost (hangs, then does not resolve) and 10.0.0.9
 // (reverse-resolves to a name with a domain suffix), clicked through the window.
 class QuickSearchTest : public MainWindowTest {
@@ -797,6 +974,48 @@ TEST_F(QuickSearchTest, ExitDuringASearchClosesTheWindowWhenTheRunReturns)
     ExpectFinished();
     QApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
+}
+
+// A termination signal during a search: the settings are saved at once, the search is
+// cancelled, and the window closes as soon as the run returns.
+TEST_F(QuickSearchTest, ATerminationSignalCancelsTheSearchAndCloses)
+{
+    EndRequests ends([this](int) { window->EndOnRequest(); });
+    ASSERT_TRUE(ends.Installed());
+    QTest::mouseClick(window->rbName, Qt::LeftButton);
+    SearchWhile([&] {
+        std::raise(SIGTERM);
+        QApplication::processEvents();
+        EXPECT_TRUE(window->ClosePending());
+        EXPECT_TRUE(window->Engine().SearchCancelled());
+        EXPECT_EQ(StoredSetting("rbName_Checked"), "True") << "saved at once";
+    });
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(StoredSetting("Visible"), "0");
+}
+
+// Exit during a search with a settings folder that cannot be written: one error box at the
+// close, one more for the retry as the window goes, and no third when the put-off close
+// happens after the run.
+TEST_F(QuickSearchTest, AFailedSaveAtAnExitDuringASearchShowsTwoBoxes)
+{
+    const QString folder = QFileInfo(SettingsFile::DefaultPath()).absolutePath();
+    QFile blocker(folder);   // a file where the folder belongs
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SearchWhile([&] {
+        QTest::mouseClick(window->bbExit, Qt::LeftButton);
+        EXPECT_EQ(feedback->stopBoxes.size(), 1);
+    });
+    ExpectFinished();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(feedback->stopBoxes.size(), 1);
+    window.reset();
+    ASSERT_EQ(feedback->stopBoxes.size(), 2);
+    for (const QString &box : feedback->stopBoxes)
+        EXPECT_TRUE(box.startsWith("Kestrane v1.2|Failed to save settings to '")) << box.toStdString();
 }
 
 TEST_F(QuickSearchTest, AboutDuringASearchHoldsTheRunUntilClosed)

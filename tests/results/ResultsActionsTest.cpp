@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -202,6 +203,27 @@ TEST(ResultsOpenTest, FailuresAreReportedTogetherAfterAllRequests)
                              "a b;10.0.0.3;\nx/y;10.0.0.4;"));
 }
 
+// The fixtures' clicks fail the test (in every build type) when the row they should click on
+// is missing or out of the tree's sight, rather than clicking somewhere else.
+TEST(ResultsFixtures, AClickOnARowThatIsNotThereFailsTheTest)
+{
+    EXPECT_FATAL_FAILURE(
+        {
+            ShownTree shown;
+            BuildTree(shown.tree, {"A;1.1.1.1;"});
+            shown.Click("B;1.1.1.2;");
+        },
+        "no row B;1.1.1.2;");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ShownTree shown;
+            shown.tree.resize(30, 200);
+            BuildTree(shown.tree, {"A;1.1.1.1;"});
+            DoubleClickRow(shown.tree, FindRow(shown.tree, "A;1.1.1.1;"));
+        },
+        "out of the tree's sight");
+}
+
 TEST(ResultsOpenTest, DoubleClickOnTheTreeOpensTheSelection)
 {
     ShownTree shown;
@@ -211,9 +233,8 @@ TEST(ResultsOpenTest, DoubleClickOnTheTreeOpensTheSelection)
     QObject::connect(&shown.tree, &TreeList::rowsDoubleClicked, &shown.tree,
                      [&] { results::OpenSelectedFolders(shown.tree, opener, feedback); });
     shown.Click("A;1.1.1.1;");
-    const QRect rect = shown.tree.visualItemRect(FindRow(shown.tree, "B;1.1.1.2;"));
-    QTest::mouseClick(shown.tree.viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
-    QTest::mouseDClick(shown.tree.viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+    shown.Click("B;1.1.1.2;", Qt::ControlModifier);
+    DoubleClickRow(shown.tree, FindRow(shown.tree, "B;1.1.1.2;"), Qt::ControlModifier);
     EXPECT_EQ(opener.requests, (QStringList{"B", "A"}));
 }
 
@@ -318,11 +339,48 @@ TEST_F(ResultsSortTest, LocaleAwareCaseSensitiveAndStable)
     EXPECT_EQ(results::Compare("x;1;a", "x;1;b", 7, true), -1);   // whole texts
 }
 
+// A word sort: hyphens, apostrophes, blanks and the other punctuation count only where the rest
+// ties ("printer" before "print server", as the usual locales of the platform sort). The table
+// is in ascending order; the C locale (no collation of its own) sorts as the root collation does.
+TEST_F(ResultsSortTest, HyphensAndApostrophesOnlyBreakTies)
+{
+    const QStringList ascending = {"co-op", "coop",  "O'Neil", "ONeil", "pc",  "PC",   "PC1",
+                                   "PC-10", "PC2",   "printer", "print server", "WSA", "WS-B", "WSC", "WS-D1"};
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        for (qsizetype i = 0; i + 1 < ascending.size(); ++i) {
+            for (qsizetype j = i + 1; j < ascending.size(); ++j) {
+                const QString a = ascending.at(i) + ";10.0.0.1";
+                const QString b = ascending.at(j) + ";10.0.0.1";
+                EXPECT_LT(results::Compare(a, b, 0, true), 0) << a.toStdString() << " < " << b.toStdString();
+                EXPECT_GT(results::Compare(b, a, 0, true), 0) << b.toStdString() << " > " << a.toStdString();
+            }
+        }
+        // The tree's own sort agrees, from the reverse order and in both directions.
+        QStringList outline;
+        for (auto it = ascending.crbegin(); it != ascending.crend(); ++it)
+            outline << *it + ";10.0.0.1;";
+        SortFixture f(outline);
+        f.tree.SortRows(0, true);
+        QStringList names;
+        for (const QString &row : Outline(f.tree))
+            names << NameField(row);
+        EXPECT_EQ(names, ascending);
+        f.tree.SortRows(0, false);
+        names.clear();
+        for (const QString &row : Outline(f.tree))
+            names.prepend(NameField(row));
+        EXPECT_EQ(names, ascending);
+    }
+}
+
 // The key-based sort orders exactly as a stable sort with the pairwise comparison would.
 TEST_F(ResultsSortTest, AgreesWithThePairwiseComparison)
 {
     QRandomGenerator rng(1234);
-    const QStringList words = {"srv", "SRV", "Srv", "äpfel", "apfel", "Zeta", "", "10.0.0.9", "10.0.0.10", "b-c", "bc"};
+    const QStringList words = {"srv", "SRV", "Srv", "äpfel", "apfel", "Zeta", "", "10.0.0.9", "10.0.0.10", "b-c", "bc",
+                               "b c", "b'c", "PC-1", "PC1"};
     QStringList outline;
     for (int d = 0; d < 6; ++d) {
         outline << words.at(rng.bounded(words.size())) + QStringLiteral(" (#20)");

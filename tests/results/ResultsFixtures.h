@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QStringList>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -19,6 +20,31 @@ inline void PrintTo(const QString &text, std::ostream *os)
 }
 
 namespace kestrane::testing {
+
+// A point on the row where a user would click: in its first cell, inside the tree's
+// viewport (a failure of the calling test when the row is missing or out of sight).
+inline QPoint RowPoint(const TreeList &tree, const QTreeWidgetItem *item)
+{
+    if (!item) {
+        ADD_FAILURE() << "no such row";
+        return {};
+    }
+    const QRect rect = tree.visualItemRect(item);
+    const QPoint at(rect.left() + 40, rect.center().y());
+    if (!tree.viewport()->rect().contains(at))
+        ADD_FAILURE() << "the row is out of the tree's sight";
+    return at;
+}
+
+// A user's double click on a row: press, release, the second press (which arrives as a
+// double click) and its release, all at the same point.
+inline void DoubleClickRow(TreeList &tree, const QTreeWidgetItem *item, Qt::KeyboardModifiers modifiers = {})
+{
+    const QPoint at = RowPoint(tree, item);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, modifiers, at);
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, modifiers, at);
+    QTest::mouseRelease(tree.viewport(), Qt::LeftButton, modifiers, at);
+}
 
 // Records beeps and boxes; the question is answered with `answer`.
 class RecordingResultsFeedback : public ResultsFeedback {
@@ -102,9 +128,8 @@ struct ShownTree {
     void Click(const QString &row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTreeWidgetItem *item = FindRow(tree, row);
-        Q_ASSERT(item);
-        const QRect rect = tree.visualItemRect(item);
-        QTest::mouseClick(tree.viewport(), Qt::LeftButton, modifiers, QPoint(rect.left() + 40, rect.center().y()));
+        ASSERT_NE(item, nullptr) << "no row " << row.toStdString();
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, modifiers, RowPoint(tree, item));
     }
     TreeList tree;
 };

@@ -155,8 +155,9 @@ TEST_F(ResultsWindowTest, CopyPopupAndOpenThroughTheWindow)
     ScopedFolderOpener useOpener(&opener);
     SetDefaultResultsFeedback(&recorder);
     tree.ClickRow(row("PC10;"), Qt::ControlModifier);
-    const QRect rect = tree.visualItemRect(row("PC01;"));
-    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+    // Ctrl+double-click on a selected row: the first press takes it out of the selection, the
+    // second puts it back, first; then the selection opens.
+    testing::DoubleClickRow(tree, row("PC01;"), Qt::ControlModifier);
     SetDefaultResultsFeedback(nullptr);
     EXPECT_EQ(opener.requests, (QStringList{"PC01", "PC02"}));
     EXPECT_EQ(recorder.events, (QStringList{"error-beep", "failures"}));
@@ -290,6 +291,36 @@ TEST_F(ResultsWindowTest, FailedSaveShowsTheErrorBoxAndIsRetriedAtDestruction)
             << feedback->stopBoxes.at(0).toStdString();
     }
     EXPECT_EQ(feedback->stopBoxes.size(), 2);
+}
+
+// A settings file that cannot be read: the error box, the window in its start state, and
+// nothing written over the file at close (it still holds this section and others).
+TEST_F(ResultsWindowTest, AnUnreadableSettingsFileIsReportedAndNeverWrittenOver)
+{
+    QDir().mkpath(QFileInfo(ConfigPath()).absolutePath());
+    const QByteArray stored = "[TfrmKestrane]\nrbIP_Checked=True\nedFilterDomain_Text=LAB\nNormPos=40,50,740,470\n"
+                              "; " + QByteArray(1024 * 1024, '-') + "\n[Other]\nkeep=1\n";
+    {
+        QFile file(ConfigPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    {
+        auto window = MakeWindow();
+        ASSERT_EQ(feedback->stopBoxes.size(), 1);
+        EXPECT_TRUE(feedback->stopBoxes.at(0).startsWith("Kestrane v1.2|Failed to read settings from '" + ConfigPath()))
+            << feedback->stopBoxes.at(0).toStdString();
+        EXPECT_TRUE(window->rbName->isChecked());
+        EXPECT_TRUE(window->edFilterDomain->text().isEmpty());
+        EXPECT_FALSE(window->FormStorage1->PlacementApplied());
+        window->rbIP->click();
+        QTest::mouseClick(window->bbExit, Qt::LeftButton);
+        EXPECT_FALSE(window->isVisible());
+    }
+    EXPECT_EQ(feedback->stopBoxes.size(), 1) << "closing neither saved nor failed";
+    QFile file(ConfigPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == stored) << "the file was written over";
 }
 
 TEST_F(ResultsWindowTest, AWindowNeverShownStoresNothing)

@@ -94,3 +94,65 @@ TEST(TextRules, AsciiShortcutAgreesWithTheLocaleMapping)
         EXPECT_EQ(LocaleUpper(ascii), locale.toUpper(ascii));
     }
 }
+
+// Upper-casing and case-blind equality go character by character: no text changes its length,
+// so the sharp s stays itself ("STRA\u00dfE", never "STRASSE") and matches no "SS".
+TEST(TextRules, CaseMappingKeepsEveryCharacterInItsPlace)
+{
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale tr(QLocale::Turkish, QLocale::Turkey);
+    struct Case {
+        QLocale locale;
+        QString text;
+        QString upper;
+    };
+    const Case uppers[] = {
+        {de, QStringLiteral("stra\u00dfe"), QStringLiteral("STRA\u00dfE")},
+        {en, QStringLiteral("\u00df"), QStringLiteral("\u00df")},
+        {en, QStringLiteral("\ufb01le-srv"), QStringLiteral("\ufb01LE-SRV")},   // the "fi" ligature has no one-letter capital
+        {en, QStringLiteral("\u0149"), QStringLiteral("\u0149")},
+        {en, QStringLiteral("\u01c6a"), QStringLiteral("\u01c4A")},
+        {en, QStringLiteral("\u03c3\u03bf\u03c2"), QStringLiteral("\u03a3\u039f\u03a3")},
+        {en, QStringLiteral("\U00010428x"), QStringLiteral("\U00010400X")},     // outside the BMP
+        {en, QString(QChar(0xd801)) + "a", QString(QChar(0xd801)) + "A"},      // a lone surrogate stays
+        {tr, QStringLiteral("istanbul"), QStringLiteral("\u0130STANBUL")},
+        {en, QStringLiteral("istanbul"), QStringLiteral("ISTANBUL")},
+    };
+    for (const Case &c : uppers) {
+        SCOPED_TRACE((c.locale.name() + " " + c.text).toStdString());
+        LocaleScope scope(c.locale);
+        EXPECT_EQ(LocaleUpper(c.text), c.upper);
+        EXPECT_EQ(CaseKey(c.text).size(), c.text.size());
+    }
+
+    struct Same {
+        QLocale locale;
+        QString a;
+        QString b;
+        bool same;
+    };
+    const Same pairs[] = {
+        {de, QStringLiteral("stra\u00dfe"), QStringLiteral("STRASSE"), false},
+        {de, QStringLiteral("stra\u00dfe"), QStringLiteral("STRA\u00dfE"), true},
+        {de, QStringLiteral("\u00df"), QStringLiteral("\u1e9e"), true},   // capital sharp s
+        {en, QStringLiteral("\ufb01"), QStringLiteral("FI"), false},
+        {en, QStringLiteral("\U00010428"), QStringLiteral("\U00010400"), true},
+    };
+    for (const Same &c : pairs) {
+        SCOPED_TRACE((c.locale.name() + " " + c.a + " / " + c.b).toStdString());
+        LocaleScope scope(c.locale);
+        EXPECT_EQ(SameTextIgnoreCase(c.a, c.b), c.same);
+        EXPECT_EQ(CaseKey(c.a) == CaseKey(c.b), c.same);
+    }
+
+    // Every character of the BMP, in every locale with rules of its own.
+    QString all;
+    for (char32_t c = 1; c < 0x10000; ++c)
+        all.append(QChar(static_cast<char16_t>(c)));
+    for (const QLocale &locale : {en, tr, QLocale(QLocale::Lithuanian, QLocale::Lithuania), QLocale::c()}) {
+        LocaleScope scope(locale);
+        EXPECT_EQ(LocaleUpper(all).size(), all.size()) << locale.name().toStdString();
+        EXPECT_EQ(CaseKey(all).size(), all.size()) << locale.name().toStdString();
+    }
+}

@@ -47,6 +47,10 @@ TEST(DomainFilter, SplitsLikeTheFilterField)
         {QStringLiteral("\"\",DOM1"), {e, "DOM1"}, {"DOM1"}},
         // No closing quote: the rest of the text without its last character.
         {QStringLiteral("DOM1,\"OPEN END"), {"DOM1", "OPEN EN"}, {"DOM1", "OPEN EN"}},
+        // ... a character outside the BMP is one character: dropped whole, never half of it.
+        {QStringLiteral("\"LAB\U0001F5A7"), {"LAB"}, {"LAB"}},
+        {QStringLiteral("\"\U0001F5A7\U0001F5A8"), {QStringLiteral("\U0001F5A7")}, {QStringLiteral("\U0001F5A7")}},
+        {QStringLiteral("\"\U0001F5A7"), {e}, {}},
         // Text right after a closing quote starts a new entry.
         {QStringLiteral("\"A\"B"), {"A", "B"}, {"A", "B"}},
         // A NUL ends the text.

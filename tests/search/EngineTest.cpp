@@ -282,8 +282,8 @@ TEST(SearchRun, CancelStopsALongBrowseCall)
 
 namespace {
 
-// Opens every container as the in-memory network does, but takes its time over one and
-// does not listen to cancel meanwhile.
+// Opens every container as the in-memory network does, but stalls over one until released
+// (for 20 s at most) and does not listen to cancel meanwhile.
 class DeafBrowser : public NetworkBrowser {
 public:
     explicit DeafBrowser(std::shared_ptr<MemoryBrowser> inner) : m_inner(std::move(inner)) {}
@@ -291,7 +291,9 @@ public:
     {
         if (container != nullptr && container->remoteName == QLatin1String("D")) {
             stalling = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            const auto start = std::chrono::steady_clock::now();
+            while (!released && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return m_inner->Open(container, handle, nullptr);
     }
@@ -303,6 +305,7 @@ public:
     void Close(EnumHandle handle) override { m_inner->Close(handle); }
 
     std::atomic<bool> stalling{false};
+    std::atomic<bool> released{false};
 
 private:
     std::shared_ptr<MemoryBrowser> m_inner;
@@ -328,9 +331,11 @@ TEST(SearchRun, CancelGivesUpOnACallThatDoesNotListen)
     SearchRequest request;
     request.fullMode = true;
     engine.Search(request);
-    EXPECT_LT(SecondsSince(start), 1.2);
+    // Given up after the grace of 0.2 s; waiting for the call would take the full 20 s.
+    EXPECT_LT(SecondsSince(start), 5.0);
     EXPECT_EQ(window.Dump(), QStringLiteral("P (#1)\n  D\n"));
     // The open of D returns later; its worker closes the handle it got.
+    deaf->released = true;
     EXPECT_TRUE(WaitForSearchWorkers(5000));
     EXPECT_EQ(network->OpenHandles(), 0);
     EXPECT_EQ(network->Violations(), QStringList());

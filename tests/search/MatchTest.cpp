@@ -88,6 +88,37 @@ TEST(MatchInventory, HostNameItemsCountEveryMatchingEntry)
     }
 }
 
+// Patterns and texts are upper-cased letter by letter: a sharp s stays a sharp s, so
+// "*STRASSE*" does not find the comment "Stra\u00dfe 5" while "*stra\u00dfe*" does.
+TEST(MatchInventory, UpperCasingKeepsTheSharpS)
+{
+    const QStringList network = {"0|P|", "1|D|", QStringLiteral("2|ANNEX|Stra\u00dfe 5"),
+                                 QStringLiteral("2|GRO\u00dfHOF|"), "2|GROSSHOF|"};
+    struct Case {
+        QString item;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {QStringLiteral("*STRASSE*"), {}},
+        {QStringLiteral("*stra\u00dfe*"), {"ANNEX"}},
+        {QStringLiteral("Stra\u00dfe 5"), {"ANNEX"}},
+        {QStringLiteral("gro\u00dfhof"), {QStringLiteral("GRO\u00dfHOF")}},
+        {QStringLiteral("grosshof"), {"GROSSHOF"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item.toStdString());
+        TNetTreeArr inventory = Inventory(network);
+        auto resolver = Names();
+        EXPECT_EQ(MatchInventory(c.item, KindHostName, inventory, *resolver), c.found.size());
+        QStringList found;
+        for (const TNetTree &e : inventory) {
+            if (e.Found)
+                found.append(e.Name);
+        }
+        EXPECT_EQ(found, c.found);
+    }
+}
+
 TEST(MatchInventory, ForwardAddressesAndUnresolvedNames)
 {
     TNetTreeArr inventory = Inventory(Network);

@@ -64,7 +64,7 @@ struct Form {
 
 QSize ScreenSize()
 {
-    return QGuiApplication::primaryScreen()->geometry().size();
+    return FormStorage::DesktopSize(QGuiApplication::primaryScreen());
 }
 
 int Ppi()

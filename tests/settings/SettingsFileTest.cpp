@@ -3,6 +3,7 @@
 #include "platform/desktop/SettingsFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -118,6 +119,50 @@ TEST(SettingsFileTest, DamagedFilesReadAsMissingValues)
     SettingsFile missing(dir.filePath("none/Kestrane.conf"));
     missing.Load();
     EXPECT_TRUE(missing.Section("TfrmKestrane").isEmpty());
+}
+
+// A file that is there but cannot be read is a failure, not an empty file: it reads as no
+// values, says why, and a save never writes over it.
+TEST(SettingsFileTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    QTemporaryDir dir;
+    const QByteArray stored = "[TfrmKestrane]\nVisible=1\n[Other]\nkeep=1\n";
+    const QByteArray large = stored + "; " + QByteArray(1024 * 1024, 'x') + "\n[Late]\nkeep=2\n";
+    struct Case {
+        const char *name;
+        QByteArray content;   // empty: a folder in the file's place
+        bool readable;
+    } cases[] = {
+        {"larger than any settings file", large, true},
+        {"a folder in its place", {}, true},
+        {"no read permission", stored, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.readable && geteuid() == 0)
+            continue;   // permissions do not bind root
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + "/Kestrane.conf");
+        if (c.content.isEmpty())
+            QDir().mkpath(path);
+        else
+            WriteAll(path, c.content);
+        if (!c.readable)
+            QFile::setPermissions(path, QFile::WriteOwner);
+
+        SettingsFile file(path);
+        QString error;
+        EXPECT_FALSE(file.Load(&error));
+        EXPECT_TRUE(error.startsWith("Failed to read settings from '" + path + "': ")) << error.toStdString();
+        EXPECT_TRUE(file.Section("TfrmKestrane").isEmpty());
+        error.clear();
+        EXPECT_FALSE(file.SaveSection("TfrmKestrane", {{"Visible", "0"}}, &error));
+        EXPECT_TRUE(error.startsWith("Failed to read settings from '")) << error.toStdString();
+
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (!c.content.isEmpty()) {
+            EXPECT_TRUE(ReadAll(path) == c.content) << "written over";
+        }
+    }
 }
 
 TEST(SettingsFileTest, FailedSaveLeavesTheOldFileAndSaysWhy)

@@ -1,0 +1,107 @@
+#include "EndRequests.h"
+
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kestrane {
+
+namespace {
+
+constexpr int Signals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// The pipe's ends; -1 while no EndRequests exists. Only the handler reads the write end.
+int g_readEnd = -1;
+volatile sig_atomic_t g_writeEnd = -1;
+
+extern "C" void OnSignal(int signal)
+{
+    const int savedErrno = errno;
+    const int fd = g_writeEnd;
+    if (fd >= 0) {
+        const unsigned char number = static_cast<unsigned char>(signal);
+        // A full pipe already holds requests enough; the result does not matter.
+        [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
+    }
+    errno = savedErrno;
+}
+
+void SetHandler(int signal, void (*handler)(int), int flags)
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    ::sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+EndRequests::EndRequests(std::function<void(int)> action, QObject *parent)
+    : QObject(parent), m_action(std::move(action))
+{
+    if (g_readEnd >= 0) {
+        std::fprintf(stderr, "kestrane: termination requests are already handled\n");
+        return;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("kestrane: no pipe for termination signals");
+        return;
+    }
+    g_readEnd = fds[0];
+    g_writeEnd = fds[1];
+    m_notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { ReadPipe(); });
+    for (int signal : Signals)
+        SetHandler(signal, OnSignal, SA_RESTART | SA_RESETHAND);
+
+    // Logging out: the session manager asks every program to store its data; this one
+    // stores its settings by closing as Exit does.
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(
+            gui, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) {
+                if (m_action)
+                    m_action(SessionEnd);
+            },
+            Qt::DirectConnection);
+    }
+}
+
+EndRequests::~EndRequests()
+{
+    if (!m_notifier)
+        return;
+    for (int signal : Signals)
+        SetHandler(signal, SIG_DFL, 0);
+    const int writeEnd = g_writeEnd;
+    g_writeEnd = -1;
+    ::close(writeEnd);
+    delete m_notifier;
+    m_notifier = nullptr;
+    ::close(g_readEnd);
+    g_readEnd = -1;
+}
+
+void EndRequests::ReadPipe()
+{
+    unsigned char numbers[16];
+    for (;;) {
+        const ssize_t got = ::read(g_readEnd, numbers, sizeof numbers);
+        if (got <= 0)
+            break;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (m_action)
+                m_action(numbers[i]);
+        }
+    }
+}
+
+} // namespace kestrane
