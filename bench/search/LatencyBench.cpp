@@ -4,7 +4,8 @@
 // events (counter longest_gap_ms).
 // - quick mode: 1,001 IP address items (a /22 range);
 // - full mode: one pattern that matches 400 of 1,000 computers, each match resolved forward;
-// - the walk alone: 16 workgroups whose opens and reads take 50 ms each.
+// - the walk alone: 16 workgroups whose opens and reads take 50 ms each, read 8 at once
+//   (argument 8) or one at a time (argument 1).
 #include "platform/MemoryBrowser.h"
 #include "platform/Resolver.h"
 #include "search/SearchEngine.h"
@@ -225,7 +226,9 @@ void BM_WalkSlowWorkgroups(benchmark::State &state)
     for (auto _ : state) {
         SearchList list;
         EventLoopWindow window;
-        SearchEngine engine(list, window, std::make_shared<SlowResolver>(), browser);
+        SearchLookAhead lookAhead;
+        lookAhead.domains = int(state.range(0));
+        SearchEngine engine(list, window, std::make_shared<SlowResolver>(), browser, {}, lookAhead);
         const RunFigures f = TimedRun(engine, true);
         longestGap = std::max(longestGap, f.longestGapMs);
         Report(state, f, longestGap);
@@ -233,7 +236,7 @@ void BM_WalkSlowWorkgroups(benchmark::State &state)
             state.SkipWithError("the walk did not see every workgroup");
     }
 }
-BENCHMARK(BM_WalkSlowWorkgroups)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_WalkSlowWorkgroups)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 
