@@ -67,8 +67,11 @@ TEST(SearchRun, QuickModeRowsMarksAndCounters)
     EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 5|not found # : 2"));
     EXPECT_EQ(rig.Tags(), (QStringList{"pc01=0", "10.0.0.5=1", "10.0.0.6=1", "srv.corp=0", "pc*=ff00",
                                        "10.0.0.8=ff01", "old=ff00", "back=0", "10.0.0.10=ff01"}));
-    EXPECT_EQ(rig.resolver->CallLog(), (QStringList{"fwd pc01", "rev 10.0.0.5", "rev 10.0.0.6", "fwd srv.corp",
-                                                    "fwd pc*", "rev 10.0.0.8", "fwd back"}));
+    // Each checked item is looked up once; the lookups run side by side, in no set order.
+    QStringList calls = rig.resolver->CallLog();
+    calls.sort();
+    EXPECT_EQ(calls, (QStringList{"fwd back", "fwd pc*", "fwd pc01", "fwd srv.corp", "rev 10.0.0.5", "rev 10.0.0.6",
+                                  "rev 10.0.0.8"}));
     // One yield for the frame, one per checked item.
     EXPECT_EQ(rig.window.Yields(), 1 + 7);
     EXPECT_EQ(rig.browser->CallLog(), QStringList()) << "quick mode never browses";

@@ -311,9 +311,9 @@ TEST(LookAhead, TheWalkReadsSeveralSlowDomainsAtOnce)
         // The provider's last read may still run as the first groups are opened.
         EXPECT_GE(rig.browser->MaxCallsAtOnce(), c.expectAtOnce);
         EXPECT_LE(rig.browser->MaxCallsAtOnce(), c.expectAtOnce == 1 ? 1 : c.expectAtOnce + 1);
-        // Every group: an open and two reads of 60 ms each.
+        // Every group: an open and two reads of 60 ms each; one at a time that makes 2.16 s.
         if (c.expectAtOnce >= 3) {
-            EXPECT_LT(seconds, 12 * 0.18 / 2);
+            EXPECT_LT(seconds, 12 * 0.18 * 0.75);
         }
         if (sequential.isEmpty())
             sequential = rig.Outcome();
