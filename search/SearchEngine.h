@@ -22,7 +22,8 @@ struct SearchDeadlines {
 };
 
 // How much a run asks of the network at once. Whatever the settings, a run's rows, marks,
-// counters, status texts and yields are those of a run that makes one call at a time.
+// counters, status texts and yields are those of a run that makes one call at a time, with
+// one exception: Cancel during the walk gives up the lookups started ahead (see Cancel).
 struct SearchLookAhead {
     // Name lookups in flight at once, started ahead of the item whose turn it is: in quick
     // mode every item's lookup, in full mode the IP items' reverse lookups during the walk and
