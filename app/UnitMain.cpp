@@ -162,8 +162,8 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
         {TreeList, StatusBar1, clbItems, m_listController, gbSearch, bbSearch, bbCancel,
          [this] { TreeListHeaderClick(nullptr, 0); }},
         this);
-    m_engine = std::make_unique<SearchEngine>(m_items, *m_searchWindow, m_services.resolver,
-                                              m_services.browser, m_services.deadlines);
+    m_engine = std::make_unique<SearchEngine>(m_items, *m_searchWindow, m_services.resolver, m_services.browser,
+                                              m_services.deadlines, SearchLookAhead{}, m_services.workers);
 
     resize(ClientSize);
     setMinimumSize(MinimumOuterSize - FrameAllowance);

@@ -42,6 +42,7 @@ struct KestraneServices {
     std::shared_ptr<NetworkBrowser> browser;
     std::shared_ptr<UserFeedback> feedback;   // null: real sounds and message boxes
     SearchDeadlines deadlines;
+    std::shared_ptr<WorkerPool> workers;      // null: the search engine makes its own
 };
 
 // The window's texts.

@@ -12,7 +12,7 @@
 #include "GeneralErrorBox.h"
 #include "ScreenshotRun.h"
 #include "UnitMain.h"
-#include "search/WorkerCalls.h"
+#include "search/WorkerPool.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +38,8 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrane"));
 
     KestraneServices services;
+    // The one pool of worker threads for the platform calls of every search.
+    services.workers = WorkerPool::Create();
     FakeNetwork fake;
     if (!fakePath.isEmpty()) {
         try {
@@ -64,7 +66,7 @@ int main(int argc, char **argv)
     }
 
     // A name lookup or browse call that is still stuck on a worker thread is not waited for.
-    if (RunningSearchWorkers() > 0) {
+    if (services.workers->Busy() > 0) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

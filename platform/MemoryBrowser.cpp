@@ -81,6 +81,8 @@ MemoryBrowser::MemoryBrowser(const QString &description)
                 node.hangOpen = true;
             else if (key == QLatin1String("hang-read"))
                 node.hangRead = true;
+            else if (key == QLatin1String("serial"))
+                node.serial = true;
             else
                 break;   // not a marker: part of the comment
             content = content.left(open);
@@ -93,8 +95,11 @@ MemoryBrowser::MemoryBrowser(const QString &description)
                 BadLine(number, line, "@root must not be indented");
             node.level = -1;
             m_nodes[0] = node;
+            m_serial = node.serial;
             continue;
         }
+        if (node.serial)
+            BadLine(number, line, "[serial] belongs to @root");
         if (indent % 2 != 0 || indent > 4)
             BadLine(number, line, "indent by 0, 2 or 4 blanks");
         node.level = int(indent / 2);
@@ -171,12 +176,15 @@ BrowseStatus MemoryBrowser::Open(const NetResource *container, EnumHandle &handl
     {
         std::lock_guard lock(m_mutex);
         m_log.append(QStringLiteral("open ") + NodeLabel(node));
+        CallStarts();
     }
+    const bool goOn = !node.openFail && Pause(node, node.hangOpen, cancel);
+    std::lock_guard lock(m_mutex);
+    CallEnds();
     if (node.openFail)
         return BrowseStatus::Failed;
-    if (!Pause(node, node.hangOpen, cancel))
+    if (!goOn)
         return BrowseStatus::Cancelled;
-    std::lock_guard lock(m_mutex);
     handle = m_nextHandle++;
     m_open.emplace(handle, Enumeration{id, 0, node.emptyFirst, false});
     m_maxOpen = std::max(m_maxOpen, int(m_open.size()));
@@ -202,11 +210,13 @@ BrowseStatus MemoryBrowser::Read(EnumHandle handle, int requestedCount, std::vec
         }
         it->second.busy = true;
         id = it->second.node;
+        CallStarts();
     }
     const Node &node = m_nodes[size_t(id)];
     const bool goOn = Pause(node, node.hangRead, cancel);
 
     std::lock_guard lock(m_mutex);
+    CallEnds();
     Enumeration &e = m_open.at(handle);
     e.busy = false;
     BrowseStatus status = BrowseStatus::Ok;
@@ -257,6 +267,25 @@ void MemoryBrowser::Close(EnumHandle handle)
         m_violations.append(QStringLiteral("close while a call runs on the handle"));
     m_log.append(QStringLiteral("close ") + NodeLabel(m_nodes[size_t(it->second.node)]));
     m_open.erase(it);
+}
+
+void MemoryBrowser::CallStarts()
+{
+    if (m_serial && m_callsNow > 0)
+        m_violations.append(QStringLiteral("two calls at once on a browser that takes one at a time"));
+    ++m_callsNow;
+    m_maxCalls = std::max(m_maxCalls, m_callsNow);
+}
+
+void MemoryBrowser::CallEnds()
+{
+    --m_callsNow;
+}
+
+int MemoryBrowser::MaxCallsAtOnce() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_maxCalls;
 }
 
 int MemoryBrowser::OpenHandles() const

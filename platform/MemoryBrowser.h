@@ -1,7 +1,8 @@
 #pragma once
 // A network neighbourhood held in memory, described in a few lines of text; for tests and
-// benchmarks. Thread-safe; it also checks how it is used (calls on closed handles, two calls
-// at once on one handle) and keeps a log of the calls.
+// benchmarks. Thread-safe, and its handles may be used from several threads at once; it also
+// checks how it is used (calls on closed handles, two calls at once on one handle) and keeps a
+// log of the calls and the most calls that ran at one time.
 //
 // Description, one container per line; the indentation gives the level (no indentation: a
 // provider, two blanks: a domain or workgroup, four blanks: a computer). The text up to " |"
@@ -16,6 +17,8 @@
 //   [endless-empty]  after the last record, status 0 with no records for ever
 //   [slow=MS]        every open and read takes MS milliseconds (ends early on cancel)
 //   [hang]           opening it blocks until ReleaseHangs() or cancel; [hang-read]: reading
+//   [serial]         (on @root only) the browser takes one call at a time: ConcurrentHandles()
+//                    is false, and two calls at once, on any handles, are a violation
 //
 // Example:
 //   Windows Network (SMB)
@@ -47,12 +50,14 @@ public:
     BrowseStatus Read(EnumHandle handle, int requestedCount, std::vector<NetResource> &records,
                       const std::atomic<bool> *cancel) override;
     void Close(EnumHandle handle) override;
+    bool ConcurrentHandles() const override { return !m_serial; }
 
     void ReleaseHangs();
 
     int OpenHandles() const;          // enumerations open now
     int MaxOpenHandles() const;       // most enumerations open at one time
     int ReadCalls() const;
+    int MaxCallsAtOnce() const;       // most opens and reads that ran at one time
     QStringList Violations() const;   // misuse seen: unknown handles, overlapping calls
     // "open NAME", "read NAME COUNT -> N STATUS", "close NAME"; the root is "(root)".
     QStringList CallLog() const;
@@ -72,6 +77,7 @@ private:
         int slowMs = 0;
         bool hangOpen = false;
         bool hangRead = false;
+        bool serial = false;
     };
     struct Enumeration {
         int node = 0;
@@ -81,6 +87,9 @@ private:
     };
 
     static QString NodeLabel(const Node &node);
+    // Counts a call that starts (with the mutex held) and one that ends.
+    void CallStarts();
+    void CallEnds();
     bool Pause(const Node &node, bool hang, const std::atomic<bool> *cancel);
 
     std::vector<Node> m_nodes;   // [0] is the root
@@ -91,6 +100,9 @@ private:
     EnumHandle m_nextHandle = 1;
     int m_maxOpen = 0;
     int m_readCalls = 0;
+    bool m_serial = false;
+    int m_callsNow = 0;
+    int m_maxCalls = 0;
     QStringList m_violations;
     QStringList m_log;
 };

@@ -2,9 +2,10 @@
 // Browsing the network neighbourhood: open an enumeration (the root, or a record read
 // before), read records, close it. Three levels: providers, domains or workgroups, computers.
 //
-// Threading: calls may come from any thread, and calls for different enumerations may run
-// at the same time. Calls for one enumeration never overlap. A call may block; the caller
-// bounds it with a deadline of its own.
+// Threading: calls may come from any thread, but calls for one enumeration never overlap.
+// Whether calls for different enumerations may run at the same time, each backend says
+// through ConcurrentHandles(); when it says no, its callers make one call at a time. A call
+// may block; the caller bounds it with a deadline of its own.
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -47,6 +48,9 @@ public:
     virtual BrowseStatus Read(EnumHandle handle, int requestedCount, std::vector<NetResource> &records,
                               const std::atomic<bool> *cancel) = 0;
     virtual void Close(EnumHandle handle) = 0;
+    // True when calls for different enumerations may run at the same time, from different
+    // threads (the walk then reads several containers at once).
+    virtual bool ConcurrentHandles() const { return false; }
 };
 
 } // namespace kestrane

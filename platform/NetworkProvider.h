@@ -40,6 +40,8 @@ public:
     BrowseStatus Read(EnumHandle handle, int requestedCount, std::vector<NetResource> &records,
                       const std::atomic<bool> *cancel) override;
     void Close(EnumHandle handle) override;
+    // Providers are thread-safe and the listings are kept under a lock.
+    bool ConcurrentHandles() const override { return true; }
 
 private:
     struct Impl;

@@ -3,6 +3,10 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace kestrane {
 
 std::shared_ptr<ScriptedResolver> ScriptedResolver::FromText(const QString &script)
@@ -51,6 +55,12 @@ void ScriptedResolver::Release()
     m_released.notify_all();
 }
 
+void ScriptedResolver::Delay(const QString &nameOrAddress, int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_delayMs.insert(nameOrAddress.toLower(), ms);
+}
+
 void ScriptedResolver::WaitIfHung(const QString &key)
 {
     std::unique_lock lock(m_mutex);
@@ -58,28 +68,41 @@ void ScriptedResolver::WaitIfHung(const QString &key)
         m_released.wait(lock, [this] { return m_releasedFlag; });
 }
 
+QString ScriptedResolver::Answer(const QString &logEntry, const QString &key, const QHash<QString, QString> &table,
+                                 const QString &tableKey)
+{
+    int delayMs = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        m_log.append(logEntry);
+        ++m_callsNow;
+        m_maxCalls = std::max(m_maxCalls, m_callsNow);
+        delayMs = m_delayMs.value(key.toLower());
+    }
+    if (delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    WaitIfHung(key);
+    std::lock_guard lock(m_mutex);
+    --m_callsNow;
+    return table.value(tableKey);
+}
+
 QString ScriptedResolver::GetIPFromHostName(const QString &hostName)
 {
     ++m_forwardCalls;
-    {
-        std::lock_guard lock(m_mutex);
-        m_log.append(QStringLiteral("fwd ") + hostName);
-    }
-    WaitIfHung(hostName);
-    std::lock_guard lock(m_mutex);
-    return m_forward.value(hostName.toLower());
+    return Answer(QStringLiteral("fwd ") + hostName, hostName, m_forward, hostName.toLower());
 }
 
 QString ScriptedResolver::GetHostNameFromIP(const QString &ipAddress)
 {
     ++m_reverseCalls;
-    {
-        std::lock_guard lock(m_mutex);
-        m_log.append(QStringLiteral("rev ") + ipAddress);
-    }
-    WaitIfHung(ipAddress);
+    return Answer(QStringLiteral("rev ") + ipAddress, ipAddress, m_reverse, ipAddress);
+}
+
+int ScriptedResolver::MaxCallsAtOnce() const
+{
     std::lock_guard lock(m_mutex);
-    return m_reverse.value(ipAddress);
+    return m_maxCalls;
 }
 
 QStringList ScriptedResolver::CallLog() const

@@ -2,6 +2,8 @@
 
 #include "DomainFilter.h"
 
+#include <algorithm>
+
 namespace kestrane {
 
 namespace {
@@ -92,12 +94,61 @@ private:
                 continue;
             }
             emptyReplies = 0;
-            for (const NetResource &record : buffer) {
-                if (!HandleRecord(level, record))
+            AheadWindow ahead(*this, level, buffer);
+            for (size_t i = 0; i < buffer.size(); ++i) {
+                ahead.MoveTo(i);
+                if (!HandleRecord(level, buffer[i]))
                     return false;
             }
         }
     }
+
+    // The records of a reply that the walk will open: every provider, and the domains that
+    // pass the filter.
+    bool WillOpen(int level, const NetResource &record) const
+    {
+        return level == 0 || (level == 1 && Passes(record));
+    }
+
+    bool Passes(const NetResource &domain) const
+    {
+        return m_filter.isEmpty() || DomainFilterContains(m_filter, domain.remoteName);
+    }
+
+    // Announces the containers of one reply to the browser before the walk reaches them: at
+    // most readAheadCount from the record in hand on.
+    class AheadWindow {
+    public:
+        AheadWindow(const Walk &walk, int level, const std::vector<NetResource> &records)
+            : m_walk(walk), m_level(level), m_records(records), m_announced(records.size(), false)
+        {
+        }
+        void MoveTo(size_t index)
+        {
+            const WalkHooks &hooks = m_walk.m_hooks;
+            if (!hooks.readAhead || hooks.readAheadCount <= 1 || m_level > 1)
+                return;
+            if (index > 0 && m_announced[index - 1])
+                --m_outstanding;
+            m_next = std::max(m_next, index);
+            while (m_outstanding < hooks.readAheadCount && m_next < m_records.size()) {
+                if (m_walk.WillOpen(m_level, m_records[m_next])) {
+                    hooks.readAhead(m_records[m_next]);
+                    m_announced[m_next] = true;
+                    ++m_outstanding;
+                }
+                ++m_next;
+            }
+        }
+
+    private:
+        const Walk &m_walk;
+        int m_level;
+        const std::vector<NetResource> &m_records;
+        std::vector<bool> m_announced;
+        size_t m_next = 0;
+        int m_outstanding = 0;
+    };
 
     bool HandleRecord(int level, const NetResource &record)
     {
@@ -110,7 +161,7 @@ private:
             Append(2, name, record.comment);
             return true;
         }
-        if (level == 1 && !m_filter.isEmpty() && !DomainFilterContains(m_filter, record.remoteName))
+        if (level == 1 && !Passes(record))
             return true;
         const size_t entry = Append(level, record.remoteName, record.comment);
         if (!OpenLevel(&record)) {

@@ -20,12 +20,17 @@ constexpr int MaxEmptyReplies = 3;
 struct WalkHooks {
     std::function<void()> yield;                 // process waiting window events
     const std::atomic<bool> *cancelled = nullptr; // read after every yield but the first
+    // Look-ahead: the walk announces the containers it will open (providers, and the domains
+    // that pass the filter), up to `readAheadCount` of one reply ahead of the one it handles,
+    // counting that one. The browser may then open and read them before the walk gets there.
+    std::function<void(const NetResource &container)> readAhead;
+    int readAheadCount = 0;
 };
 
-// Appends the network's entries to `inventory`. Every level is read until the browser reports
-// its end (or a failure). On cancel the open enumerations are closed innermost first and the
-// entries gathered so far stay. A browse call that answers Cancelled while `cancelled` is set
-// stops the walk in the same way.
+// Appends the network's entries to `inventory`, strictly in walk order, whatever was read
+// ahead. Every level is read until the browser reports its end (or a failure). On cancel the
+// open enumerations are closed innermost first and the entries gathered so far stay. A browse
+// call that answers Cancelled while `cancelled` is set stops the walk in the same way.
 void EnumNetwork(NetworkBrowser &browser, const QStringList &domainFilter, TNetTreeArr &inventory,
                  const WalkHooks &hooks);
 

@@ -39,26 +39,26 @@ void Prepare(TNetTree &entry, uint8_t parts)
     }
 }
 
-int MatchHostName(const QString &itemText, TNetTreeArr &inventory, Resolver &resolver)
+} // namespace
+
+std::vector<size_t> HostNameMatches(const QString &itemText, TNetTreeArr &inventory)
 {
     const CompiledPattern pattern(LocaleUpper(itemText));
     const uint8_t parts = pattern.kind() == CompiledPattern::Kind::Exact ? (UpperTexts | UpperKeys) : UpperTexts;
-    int matches = 0;
-    for (TNetTree &entry : inventory) {
+    std::vector<size_t> matches;
+    for (size_t i = 0; i < inventory.size(); ++i) {
+        TNetTree &entry = inventory[i];
         Prepare(entry, parts);
         const TNetTree::MatchCache &c = entry.Cache;
-        if (pattern.Matches(c.upperComment, c.upperCommentKey) || pattern.Matches(c.upperName, c.upperNameKey)) {
-            ++matches;
-            entry.IP = resolver.GetIPFromHostName(entry.Name);
-            entry.Found = true;
-        }
+        if (pattern.Matches(c.upperComment, c.upperCommentKey) || pattern.Matches(c.upperName, c.upperNameKey))
+            matches.push_back(i);
     }
     return matches;
 }
 
-int MatchIPAddress(const QString &itemText, TNetTreeArr &inventory, Resolver &resolver)
+int MatchIPAddressName(const QString &itemText, const QString &hostName, TNetTreeArr &inventory)
 {
-    QString shortName = resolver.GetHostNameFromIP(itemText);
+    QString shortName = hostName;
     const qsizetype dot = shortName.indexOf(QLatin1Char('.'));
     if (dot >= 0)
         shortName.truncate(dot);
@@ -77,15 +77,19 @@ int MatchIPAddress(const QString &itemText, TNetTreeArr &inventory, Resolver &re
     return 0;
 }
 
-} // namespace
-
 int MatchInventory(const QString &itemText, int32_t kind, TNetTreeArr &inventory, Resolver &resolver)
 {
     switch (kind) {
-    case KindHostName:
-        return MatchHostName(itemText, inventory, resolver);
+    case KindHostName: {
+        const std::vector<size_t> matches = HostNameMatches(itemText, inventory);
+        for (const size_t i : matches) {
+            inventory[i].IP = resolver.GetIPFromHostName(inventory[i].Name);
+            inventory[i].Found = true;
+        }
+        return int(matches.size());
+    }
     case KindIPAddress:
-        return MatchIPAddress(itemText, inventory, resolver);
+        return MatchIPAddressName(itemText, resolver.GetHostNameFromIP(itemText), inventory);
     default:
         return 0;
     }

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace kestrane {
 
@@ -16,6 +17,14 @@ namespace kestrane {
 // short host name, which marks the first entry of that name with the item's own text as IP.
 // Any other kind matches nothing. The upper-cased texts are made once per entry and run.
 int MatchInventory(const QString &itemText, int32_t kind, TNetTreeArr &inventory, Resolver &resolver);
+
+// MatchInventory in parts, for a run that resolves the names of all matches at once:
+// The entries a host-name item matches, first to last; no lookup, no marks (only the
+// entries' match caches are filled).
+std::vector<size_t> HostNameMatches(const QString &itemText, TNetTreeArr &inventory);
+// An IP-address item whose reverse lookup gave `hostName`: marks the first entry named as its
+// short name; returns 1 when it marked one, else 0.
+int MatchIPAddressName(const QString &itemText, const QString &hostName, TNetTreeArr &inventory);
 
 // The text of a computer row: Name;IP;Comment.
 QString ComputerRowText(const TNetTree &entry);

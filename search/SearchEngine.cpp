@@ -2,16 +2,21 @@
 
 #include "DomainFilter.h"
 #include "EnumNetwork.h"
+#include "LookupBatch.h"
 #include "MatchInventory.h"
 #include "NetTree.h"
 #include "WorkerCalls.h"
+#include "WorkerPool.h"
 
 #include "platform/NetworkBrowser.h"
 #include "platform/Resolver.h"
 #include "rules/TextRules.h"
 #include "searchlist/SearchList.h"
 
+#include <QHash>
 #include <atomic>
+#include <optional>
+#include <vector>
 
 namespace kestrane {
 
@@ -36,18 +41,31 @@ struct SearchEngine::Impl {
     std::shared_ptr<Resolver> resolver;
     std::shared_ptr<NetworkBrowser> browser;
     SearchDeadlines deadlines;
-    // Shared with browse workers, which may outlive the engine.
+    SearchLookAhead lookAhead;
+    std::shared_ptr<WorkerPool> workers;
+    // The Cancel flag of the current (or last) run; a fresh one per run, shared with its browse
+    // workers, which may outlive the run and the engine.
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     bool running = false;
+    // The lookups started ahead, while the walk runs (Cancel gives them up).
+    LookupBatch *walkLookups = nullptr;
 
     // The two counters of one run.
     qint64 found = 0;
     qint64 notFound = 0;
 
+    // The run's lookups, when it looks ahead.
+    void StartBatch(std::optional<LookupBatch> &batch)
+    {
+        if (lookAhead.lookups > 0)
+            batch.emplace(window, workers, resolver, deadlines.lookupMs, lookAhead.lookups);
+    }
+
     void Frame(const SearchRequest &request);
     void RunSearch(const SearchRequest &request);
-    void QuickMode(Resolver &lookups);
-    void FullMode(const QStringList &domainFilter, TNetTreeArr &inventory, Resolver &lookups);
+    void QuickMode();
+    void FullMode(const QStringList &domainFilter, TNetTreeArr &inventory);
+    void Walk(const QStringList &domainFilter, TNetTreeArr &inventory, LookupBatch *lookups);
     // Clears the item's mark before its lookup; returns its kind.
     int32_t BeginItem(int index);
     void ItemNotFound(int index, int32_t kind);
@@ -55,7 +73,7 @@ struct SearchEngine::Impl {
 
 void SearchEngine::Impl::Frame(const SearchRequest &request)
 {
-    cancelled->store(false);
+    cancelled = std::make_shared<std::atomic<bool>>(false);
     window.SetSearchGroupEnabled(false);
     window.SetSearchButtonEnabled(false);
     window.SetCancelButtonEnabled(true);
@@ -88,7 +106,6 @@ void SearchEngine::Impl::RunSearch(const SearchRequest &request)
     found = 0;
     notFound = 0;
     TNetTreeArr inventory;
-    GuardedResolver lookups(window, resolver, deadlines.lookupMs);
 
     auto cleanUp = [&] {
         TNetTreeArr().swap(inventory);
@@ -99,9 +116,9 @@ void SearchEngine::Impl::RunSearch(const SearchRequest &request)
     };
     try {
         if (request.fullMode)
-            FullMode(domainFilter, inventory, lookups);
+            FullMode(domainFilter, inventory);
         else
-            QuickMode(lookups);
+            QuickMode();
     } catch (...) {
         cleanUp();
         throw;
@@ -122,9 +139,27 @@ void SearchEngine::Impl::ItemNotFound(int index, int32_t kind)
     list.SetKindTag(index, kind | NotFoundMark);
 }
 
-void SearchEngine::Impl::QuickMode(Resolver &lookups)
+void SearchEngine::Impl::QuickMode()
 {
     const int count = list.ItemCount();
+    // Every checked item's lookup starts now, in list order; the loop below then takes the
+    // answers in that order.
+    std::optional<LookupBatch> batch;
+    StartBatch(batch);
+    std::vector<int> lookupOf(size_t(count), -1);
+    if (batch) {
+        for (int i = 0; i < count; ++i) {
+            if (!list.Checked(i))
+                continue;
+            const int32_t kind = list.KindTag(i) & 0xFF;
+            if (kind == KindHostName)
+                lookupOf[size_t(i)] = batch->Add(LookupBatch::Kind::Forward, list.ItemText(i));
+            else if (kind == KindIPAddress)
+                lookupOf[size_t(i)] = batch->Add(LookupBatch::Kind::Reverse, list.ItemText(i));
+        }
+    }
+    GuardedResolver oneAtATime(workers, window, resolver, deadlines.lookupMs);
+
     for (int i = 0; i < count && i < list.ItemCount(); ++i) {
         if (!list.Checked(i))
             continue;
@@ -136,11 +171,11 @@ void SearchEngine::Impl::QuickMode(Resolver &lookups)
         bool itemFound = false;
         if (kind == KindHostName) {
             name = text;
-            address = lookups.GetIPFromHostName(name);
+            address = batch ? batch->Await(lookupOf[size_t(i)]) : oneAtATime.GetIPFromHostName(name);
             itemFound = !address.isEmpty();
         } else if (kind == KindIPAddress) {
             address = text;
-            name = CutAtFirstDot(lookups.GetHostNameFromIP(address));
+            name = CutAtFirstDot(batch ? batch->Await(lookupOf[size_t(i)]) : oneAtATime.GetHostNameFromIP(address));
             itemFound = !name.isEmpty();
         }
         if (itemFound) {
@@ -152,27 +187,112 @@ void SearchEngine::Impl::QuickMode(Resolver &lookups)
     }
 }
 
-void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &inventory, Resolver &lookups)
+void SearchEngine::Impl::Walk(const QStringList &domainFilter, TNetTreeArr &inventory, LookupBatch *lookups)
 {
-    {
-        WalkHooks hooks;
-        hooks.yield = [this] { window.Yield(); };
-        hooks.cancelled = cancelled.get();
-        if (browser) {
-            GuardedBrowser guarded(window, browser, deadlines.browseMs, cancelled, deadlines.cancelGraceMs);
-            EnumNetwork(guarded, domainFilter, inventory, hooks);
-        } else {
-            hooks.yield();   // no browser: a root that cannot be opened
+    WalkHooks hooks;
+    hooks.yield = [this] { window.Yield(); };
+    hooks.cancelled = cancelled.get();
+    if (!browser) {
+        hooks.yield();   // no browser: a root that cannot be opened
+        return;
+    }
+    GuardedBrowser guarded(workers, window, browser, deadlines.browseMs, cancelled, deadlines.cancelGraceMs,
+                           MaxEmptyReplies);
+    if (lookAhead.domains > 1 && guarded.CanReadAhead()) {
+        hooks.readAhead = [&guarded](const NetResource &container) { guarded.ReadAhead(container); };
+        hooks.readAheadCount = lookAhead.domains;
+    }
+    walkLookups = lookups;
+    struct Walking {
+        LookupBatch *&lookups;
+        ~Walking() { lookups = nullptr; }
+    } walking{walkLookups};
+    EnumNetwork(guarded, domainFilter, inventory, hooks);
+}
+
+void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &inventory)
+{
+    const int count = list.ItemCount();
+    // The IP items' reverse lookups run while the network is walked.
+    std::optional<LookupBatch> batch;
+    StartBatch(batch);
+    std::vector<int> lookupOf(size_t(count), -1);
+    if (batch) {
+        for (int i = 0; i < count; ++i) {
+            if (list.Checked(i) && (list.KindTag(i) & 0xFF) == KindIPAddress)
+                lookupOf[size_t(i)] = batch->Add(LookupBatch::Kind::Reverse, list.ItemText(i));
         }
     }
 
-    const int count = list.ItemCount();
+    Walk(domainFilter, inventory, batch ? &*batch : nullptr);
+
+    if (!batch) {
+        GuardedResolver oneAtATime(workers, window, resolver, deadlines.lookupMs);
+        for (int i = 0; i < count && i < list.ItemCount(); ++i) {
+            if (!list.Checked(i))
+                continue;
+            window.Yield();
+            const int32_t kind = BeginItem(i);
+            const int matches = MatchInventory(list.ItemText(i), kind, inventory, oneAtATime);
+            found += matches;
+            if (matches == 0)
+                ItemNotFound(i, kind);
+        }
+        BuildDomainTree(window, inventory);
+        return;
+    }
+
+    // Cancel during the walk gave up the lookups not answered by then.
+    if (cancelled->load())
+        batch->GiveUp();
+
+    // The host-name items' matches first (they depend on names and comments only; computed on
+    // a worker, as they can take a while on a large network), then the forward lookups of the
+    // matched names, each distinct name once, in the order in which the loop below needs them.
+    std::vector<QString> patterns(static_cast<size_t>(count));
+    std::vector<bool> isPattern(size_t(count), false);
+    for (int i = 0; i < count; ++i) {
+        if (list.Checked(i) && (list.KindTag(i) & 0xFF) == KindHostName) {
+            patterns[size_t(i)] = list.ItemText(i);
+            isPattern[size_t(i)] = true;
+        }
+    }
+    using Matches = std::vector<std::vector<size_t>>;
+    // The worker holds the inventory while it matches (it fills the entries' match caches).
+    auto lent = std::make_shared<TNetTreeArr>(std::move(inventory));
+    const Matches matchesOf = ComputeOnWorker<Matches>(*workers, window, [lent, patterns, isPattern] {
+        Matches out(patterns.size());
+        for (size_t i = 0; i < patterns.size(); ++i) {
+            if (isPattern[i])
+                out[i] = HostNameMatches(patterns[i], *lent);
+        }
+        return out;
+    });
+    inventory = std::move(*lent);
+    QHash<QString, int> forwardOf;
+    for (const std::vector<size_t> &matches : matchesOf) {
+        for (const size_t e : matches) {
+            const QString &name = inventory[e].Name;
+            if (!forwardOf.contains(name))
+                forwardOf.insert(name, batch->Add(LookupBatch::Kind::Forward, name));
+        }
+    }
+
     for (int i = 0; i < count && i < list.ItemCount(); ++i) {
         if (!list.Checked(i))
             continue;
         window.Yield();
         const int32_t kind = BeginItem(i);
-        const int matches = MatchInventory(list.ItemText(i), kind, inventory, lookups);
+        int matches = 0;
+        if (kind == KindHostName) {
+            for (const size_t e : matchesOf[size_t(i)]) {
+                inventory[e].IP = batch->Await(forwardOf.value(inventory[e].Name, -1));
+                inventory[e].Found = true;
+            }
+            matches = int(matchesOf[size_t(i)].size());
+        } else if (kind == KindIPAddress) {
+            matches = MatchIPAddressName(list.ItemText(i), batch->Await(lookupOf[size_t(i)]), inventory);
+        }
         found += matches;
         if (matches == 0)
             ItemNotFound(i, kind);
@@ -182,8 +302,10 @@ void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &
 }
 
 SearchEngine::SearchEngine(SearchList &list, SearchWindow &window, std::shared_ptr<Resolver> resolver,
-                           std::shared_ptr<NetworkBrowser> browser, SearchDeadlines deadlines)
-    : d(std::make_unique<Impl>(Impl{list, window, std::move(resolver), std::move(browser), deadlines}))
+                           std::shared_ptr<NetworkBrowser> browser, SearchDeadlines deadlines,
+                           SearchLookAhead lookAhead, std::shared_ptr<WorkerPool> workers)
+    : d(std::make_unique<Impl>(Impl{list, window, std::move(resolver), std::move(browser), deadlines, lookAhead,
+                                    workers ? std::move(workers) : WorkerPool::Create()}))
 {
 }
 
@@ -204,6 +326,8 @@ void SearchEngine::Search(const SearchRequest &request)
 void SearchEngine::Cancel()
 {
     d->cancelled->store(true);
+    if (d->walkLookups != nullptr)
+        d->walkLookups->GiveUp();
 }
 
 bool SearchEngine::SearchCancelled() const
@@ -216,9 +340,9 @@ bool SearchEngine::IsRunning() const
     return d->running;
 }
 
-int SearchEngine::RunningWorkers()
+const std::shared_ptr<WorkerPool> &SearchEngine::Workers() const
 {
-    return RunningSearchWorkers();
+    return d->workers;
 }
 
 } // namespace kestrane

@@ -1,6 +1,6 @@
 #pragma once
 // A whole search run (the frame of the Search button, quick and full mode), the Cancel flag,
-// and the deadlines of the platform calls it makes on worker threads.
+// the deadlines of the platform calls it makes on worker threads, and how far it looks ahead.
 #include "SearchWindow.h"
 
 #include <QString>
@@ -11,13 +11,30 @@ namespace kestrane {
 class SearchList;
 class Resolver;
 class NetworkBrowser;
+class WorkerPool;
 
 struct SearchDeadlines {
-    int lookupMs = 10000;   // one name resolution
-    int browseMs = 15000;   // one browse open or read
+    int lookupMs = 10000;   // one name resolution, counted from its start on a worker
+    int browseMs = 15000;   // one browse open or read, counted from its start on a worker
     // After Cancel, how long a browse open or read may still take before the walk stops
     // without its answer.
     int cancelGraceMs = 500;
+};
+
+// How much a run asks of the network at once. Whatever the settings, a run's rows, marks,
+// counters, status texts and yields are those of a run that makes one call at a time, with
+// one exception: Cancel during the walk gives up the lookups started ahead (see Cancel).
+struct SearchLookAhead {
+    // Name lookups in flight at once, started ahead of the item whose turn it is: in quick
+    // mode every item's lookup, in full mode the IP items' reverse lookups during the walk and
+    // then the forward lookups of all matched names (each distinct name once per run).
+    // 0: no look-ahead; each lookup is made when its item's turn comes, one per match.
+    int lookups = 64;
+    // Containers the walk opens and reads at once: domains or workgroups (and providers), only
+    // with a browser whose handles may be used from several threads at once. 1: one at a time.
+    int domains = 8;
+
+    static SearchLookAhead OneAtATime() { return {0, 1}; }
 };
 
 struct SearchRequest {
@@ -28,21 +45,24 @@ struct SearchRequest {
 class SearchEngine {
 public:
     // The resolver and the browser are shared: a platform call that outlived its deadline
-    // keeps them alive on its worker thread until it returns.
+    // keeps them alive on its worker thread until it returns. The calls run on `workers`, the
+    // program's pool; without one the engine makes a pool of its own.
     SearchEngine(SearchList &list, SearchWindow &window, std::shared_ptr<Resolver> resolver,
-                 std::shared_ptr<NetworkBrowser> browser, SearchDeadlines deadlines = {});
+                 std::shared_ptr<NetworkBrowser> browser, SearchDeadlines deadlines = {},
+                 SearchLookAhead lookAhead = {}, std::shared_ptr<WorkerPool> workers = {});
     ~SearchEngine();
 
     // bbSearchClick: the whole run. An error from inside is raised again after the clean-up.
     void Search(const SearchRequest &request);
-    // bbCancelClick.
+    // bbCancelClick; on the window's thread. During the walk it also gives up the lookups
+    // started ahead that have not been answered: their items are matched as if those lookups
+    // had missed their deadlines.
     void Cancel();
     bool SearchCancelled() const;
     bool IsRunning() const;
 
-    // Worker threads of the process still running a platform call, also ones whose run gave
-    // up on them (see search/WorkerCalls.h). The program need not wait for them to end.
-    static int RunningWorkers();
+    // The pool the engine's calls run on (also calls that a run gave up on).
+    const std::shared_ptr<WorkerPool> &Workers() const;
 
 private:
     struct Impl;

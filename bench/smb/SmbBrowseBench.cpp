@@ -1,9 +1,16 @@
 // One full browse of the Samba test network (every workgroup, then every workgroup's servers)
 // through the SMB provider, against smbtree doing the same on the same network. Runs inside
 // the test network's client namespace (it starts itself again there, see ClientNamespace.h).
+// - BM_ProviderFullBrowse: the provider's requests one after another;
+// - BM_WalkFullBrowse/8: the walk of a full search (no items), reading up to 8 workgroups at
+//   once, as the program does; /1: one workgroup at a time.
 #include "smb/ClientNamespace.h"
 
+#include "platform/NetworkProvider.h"
 #include "platform/smb/SmbProvider.h"
+#include "search/SearchEngine.h"
+#include "search/testing/InMemorySearchWindow.h"
+#include "searchlist/SearchList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +51,31 @@ void BM_ProviderFullBrowse(benchmark::State &state)
     state.counters["servers"] = double(servers);
 }
 
+void BM_WalkFullBrowse(benchmark::State &state)
+{
+    auto browser = std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{MakeSmbProvider()});
+    SearchLookAhead lookAhead;
+    lookAhead.domains = int(state.range(0));
+    int servers = 0;
+    for (auto _ : state) {
+        SearchList list;
+        list.AddItem(QStringLiteral("*"), KindHostName, true);
+        InMemorySearchWindow window;
+        window.LogYields = false;
+        SearchEngine engine(list, window, nullptr, browser, {}, lookAhead);
+        SearchRequest request;
+        request.fullMode = true;
+        engine.Search(request);
+        // Rows: the provider, the workgroups, and the servers with their comments.
+        servers = int(window.Dump().count(QStringLiteral(" server\n")));
+        if (servers < 3) {
+            state.SkipWithError("the walk did not see the whole test network");
+            break;
+        }
+    }
+    state.counters["servers"] = servers;
+}
+
 int Run(const std::vector<std::string> &args)
 {
     std::vector<char *> argv;
@@ -77,6 +109,7 @@ void BM_Smbtree(benchmark::State &state, std::vector<std::string> args)
 }
 
 BENCHMARK(BM_ProviderFullBrowse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_WalkFullBrowse)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(BM_Smbtree, with_shares, std::vector<std::string>{"smbtree", "-U", "guest%"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

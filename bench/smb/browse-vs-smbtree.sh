@@ -25,9 +25,13 @@ out=$(mktemp)
 # real_time (ms) per benchmark from the CSV, then the ratios.
 awk -F, '/^"BM_/ { gsub(/"/, "", $1); sub(/\/iterations:.*/, "", $1); t[$1] = $3 }
     END {
-        p = t["BM_ProviderFullBrowse"]; s = t["BM_Smbtree/with_shares"]; o = t["BM_Smbtree/servers_only"]
-        if (p == "" || s == "" || o == "") { print "error: a benchmark did not run" > "/dev/stderr"; exit 1 }
-        printf "provider browse %.0f ms; smbtree -U guest%% %.0f ms; smbtree -S %.0f ms\n", p, s, o
-        printf "ratio provider/smbtree: %.2f (servers only: %.2f)\n", p / s, p / o
+        p = t["BM_ProviderFullBrowse"]; w = t["BM_WalkFullBrowse/8"]; w1 = t["BM_WalkFullBrowse/1"]
+        s = t["BM_Smbtree/with_shares"]; o = t["BM_Smbtree/servers_only"]
+        if (p == "" || w == "" || w1 == "" || s == "" || o == "") {
+            print "error: a benchmark did not run" > "/dev/stderr"; exit 1
+        }
+        printf "walk, workgroups side by side %.0f ms; walk, one at a time %.0f ms; provider requests in a row %.0f ms\n", w, w1, p
+        printf "smbtree -U guest%% %.0f ms; smbtree -S %.0f ms\n", s, o
+        printf "ratio walk/smbtree -S: %.2f (one at a time: %.2f; provider requests in a row: %.2f)\n", w / o, w1 / o, p / o
     }' "$out"
 rm -f "$out"

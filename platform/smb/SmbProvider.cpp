@@ -14,8 +14,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +39,16 @@ constexpr int PollSliceMs = 50;
 class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(Fd &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Fd &operator=(Fd &&other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            fd_ = other.fd_;
+            other.fd_ = -1;
+        }
+        return *this;
+    }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     ~Fd() { Reset(); }
@@ -61,23 +78,77 @@ void EndChild(pid_t pid)
     }
 }
 
-HelperRun RunHelper(const QString &path, const std::vector<std::string> &args, const std::atomic<bool> *cancel,
-                    int hardLimitMs)
+// A helper process of ours: its answer comes on `answer`; a helper started ahead of its
+// request waits for the request's URL on `request` (one line), else that is closed.
+struct Child {
+    pid_t pid = -1;
+    Fd answer;
+    Fd request;
+    std::chrono::steady_clock::time_point started;
+
+    Child() = default;
+    Child(Child &&other) noexcept
+        : pid(other.Release()), answer(std::move(other.answer)), request(std::move(other.request)),
+          started(other.started)
+    {
+    }
+    Child &operator=(Child &&other) noexcept
+    {
+        if (this != &other) {
+            if (pid > 0)
+                EndChild(pid);
+            pid = other.Release();
+            answer = std::move(other.answer);
+            request = std::move(other.request);
+            started = other.started;
+        }
+        return *this;
+    }
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+    // A helper still running when its Child goes is ended.
+    ~Child()
+    {
+        if (pid > 0)
+            EndChild(pid);
+    }
+    pid_t Release()
+    {
+        const pid_t p = pid;
+        pid = -1;
+        return p;
+    }
+};
+
+std::optional<Child> StartHelper(const QString &path, const std::vector<std::string> &args, bool withRequest)
 {
-    HelperRun run;
     if (path.isEmpty())
-        return run;
+        return std::nullopt;
     const std::string program = QFile::encodeName(path).toStdString();
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return run;
+        return std::nullopt;
     Fd readEnd(fds[0]);
     Fd writeEnd(fds[1]);
+    // The request goes over a socket pair rather than a pipe: writing to a helper that died
+    // must not raise SIGPIPE in the program (send with MSG_NOSIGNAL).
+    Fd requestOurs;
+    Fd requestTheirs;
+    if (withRequest) {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+            return std::nullopt;
+        requestOurs = Fd(sv[0]);
+        requestTheirs = Fd(sv[1]);
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (withRequest)
+        posix_spawn_file_actions_adddup2(&actions, requestTheirs.get(), STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -94,44 +165,74 @@ HelperRun RunHelper(const QString &path, const std::vector<std::string> &args, c
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    writeEnd.Reset();
     if (rc != 0)
-        return run;
+        return std::nullopt;
+    Child child;
+    child.pid = pid;
+    child.answer = std::move(readEnd);
+    child.request = std::move(requestOurs);
+    child.started = std::chrono::steady_clock::now();
+    return child;
+}
 
-    const auto start = std::chrono::steady_clock::now();
+// Hands a helper started ahead its URL; false when it is gone.
+bool SendRequest(Child &child, const std::string &url)
+{
+    const std::string line = url + '\n';
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = send(child.request.get(), line.data() + done, line.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    child.request.Reset();
+    return true;
+}
+
+// Reads the helper's answer to its end and reaps it. `onWhile` runs once, `onWhileAfterMs`
+// after the start, while the helper still works.
+HelperRun Collect(Child &child, const std::atomic<bool> *cancel, int hardLimitMs,
+                  const std::function<void()> &onWhile = {}, int onWhileAfterMs = 0)
+{
+    HelperRun run;
+    bool onWhileDone = !onWhile;
     char buffer[16384];
     for (;;) {
-        if (cancel != nullptr && cancel->load()) {
-            EndChild(pid);
-            return run;
-        }
+        if (cancel != nullptr && cancel->load())
+            return run;   // ~Child ends it
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - start)
+                                 std::chrono::steady_clock::now() - child.started)
                                  .count();
-        if (elapsed >= hardLimitMs) {
-            EndChild(pid);
+        if (elapsed >= hardLimitMs)
             return run;
+        int sliceMs = PollSliceMs;
+        if (!onWhileDone) {
+            if (elapsed >= onWhileAfterMs) {
+                onWhileDone = true;
+                onWhile();
+            } else {
+                sliceMs = std::min<int>(sliceMs, int(onWhileAfterMs - elapsed));
+            }
         }
-        pollfd p{readEnd.get(), POLLIN, 0};
-        const int ready = poll(&p, 1, PollSliceMs);
-        if (ready < 0 && errno != EINTR) {
-            EndChild(pid);
+        pollfd p{child.answer.get(), POLLIN, 0};
+        const int ready = poll(&p, 1, sliceMs);
+        if (ready < 0 && errno != EINTR)
             return run;
-        }
         if (ready <= 0)
             continue;
-        const ssize_t n = read(readEnd.get(), buffer, sizeof buffer);
+        const ssize_t n = read(child.answer.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
-            EndChild(pid);
             return run;
         }
         if (n == 0)
             break;
         run.output.append(buffer, n);
         if (run.output.size() > smb::MaxStreamBytes) {
-            EndChild(pid);
             run.output.clear();
             return run;
         }
@@ -139,17 +240,18 @@ HelperRun RunHelper(const QString &path, const std::vector<std::string> &args, c
     // The helper closed its output; it exits right after. Reap it without waiting forever.
     int status = 0;
     for (int i = 0;; ++i) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
+        const pid_t r = waitpid(child.pid, &status, WNOHANG);
+        if (r == child.pid)
             break;
-        if (r < 0 && errno != EINTR)
-            return run;
-        if (i >= 100 || (cancel != nullptr && cancel->load())) {
-            EndChild(pid);
+        if (r < 0 && errno != EINTR) {
+            child.Release();
             return run;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (i >= 1000 || (cancel != nullptr && cancel->load()))
+            return run;   // ~Child ends it
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    child.Release();
     run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -164,9 +266,26 @@ public:
 
     QString Name() const override { return ProviderName; }
 
+    // Helpers started ahead for the last walk and not used are ended.
+    void BeginWalk() override { EndSpares(); }
+
     ProviderListing ListDomains(const std::atomic<bool> *cancel) override
     {
-        return Request(smb::WorkgroupListUrl(), smb::Level::Workgroups, cancel);
+        // While the workgroups are asked for (most of that time goes into waiting for the
+        // master browsers' answers), helpers for the workgroups' server lists start: they
+        // load the library and set up their context, then wait for their URL. When the list
+        // comes at once, they start with it, as many as it has workgroups.
+        bool started = false;
+        ProviderListing listing = Request(
+            smb::WorkgroupListUrl(), smb::Level::Workgroups, cancel,
+            [&] {
+                started = true;
+                StartSpares(options_.helpersAhead);
+            },
+            SparesAfterMs);
+        if (!started && !(cancel != nullptr && cancel->load()))
+            StartSpares(std::min(options_.helpersAhead, int(listing.records.size())));
+        return listing;
     }
 
     ProviderListing ListComputers(const NetResource &domain, const std::atomic<bool> *cancel) override
@@ -177,17 +296,82 @@ public:
         return Request(smb::ServerListUrl(domain.remoteName), smb::Level::Servers, cancel);
     }
 
+    ~SmbProvider() override { EndSpares(); }
+
 private:
-    ProviderListing Request(const QByteArray &url, smb::Level level, const std::atomic<bool> *cancel) const
+    // A spare starts this long after the workgroup request, once that helper is past its own
+    // start (both compete for the processor otherwise).
+    static constexpr int SparesAfterMs = 30;
+
+    std::vector<std::string> BaseArgs() const
     {
         std::vector<std::string> args{"--timeout", std::to_string(options_.timeoutMs)};
         if (!options_.configFile.isEmpty()) {
             args.emplace_back("--config");
             args.push_back(QFile::encodeName(options_.configFile).toStdString());
         }
-        args.push_back(url.toStdString());
+        return args;
+    }
 
-        const HelperRun run = RunHelper(options_.helperPath, args, cancel, options_.hardLimitMs);
+    void StartSpares(int count)
+    {
+        std::vector<std::string> args = BaseArgs();
+        args.emplace_back("--url-from-stdin");
+        for (int i = 0; i < count; ++i) {
+            std::optional<Child> child = StartHelper(options_.helperPath, args, true);
+            if (!child)
+                return;
+            std::lock_guard lock(mutex_);
+            spares_.push_back(std::move(*child));
+        }
+    }
+
+    // A spare that is still waiting for its URL, if there is one.
+    std::optional<Child> TakeSpare()
+    {
+        for (;;) {
+            std::optional<Child> spare;
+            {
+                std::lock_guard lock(mutex_);
+                if (spares_.empty())
+                    return std::nullopt;
+                spare = std::move(spares_.front());
+                spares_.pop_front();
+            }
+            // One that is gone already (it waits only so long) is of no use.
+            if (waitpid(spare->pid, nullptr, WNOHANG) == 0)
+                return spare;
+            spare->Release();
+        }
+    }
+
+    void EndSpares()
+    {
+        std::deque<Child> ending;
+        {
+            std::lock_guard lock(mutex_);
+            ending.swap(spares_);
+        }
+        // ~Child ends each one.
+    }
+
+    ProviderListing Request(const QByteArray &url, smb::Level level, const std::atomic<bool> *cancel,
+                            const std::function<void()> &onWhile = {}, int onWhileAfterMs = 0)
+    {
+        std::optional<Child> child = TakeSpare();
+        if (child && !SendRequest(*child, url.toStdString()))
+            child.reset();
+        if (child) {
+            // Its hard limit counts from the request.
+            child->started = std::chrono::steady_clock::now();
+        } else {
+            std::vector<std::string> args = BaseArgs();
+            args.push_back(url.toStdString());
+            child = StartHelper(options_.helperPath, args, false);
+        }
+        if (!child)
+            return {};
+        const HelperRun run = Collect(*child, cancel, options_.hardLimitMs, onWhile, onWhileAfterMs);
         if (!run.finished)
             return {};
         const smb::RawListing raw = smb::ParseStream(run.output);
@@ -223,6 +407,8 @@ private:
     }
 
     SmbOptions options_;
+    std::mutex mutex_;
+    std::deque<Child> spares_;   // helpers started ahead, waiting for their URL
 };
 
 bool IsExecutable(const QString &path)

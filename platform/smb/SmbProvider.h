@@ -4,7 +4,12 @@
 // Every request runs libsmbclient in a short-lived helper process (kestrane-smb-browse):
 // the library keeps process-wide state and is not safe to use from several threads, a
 // request that a deadline abandoned can be ended at once, Cancel ends the request in flight,
-// and no name cache outlives a request.
+// and no name cache outlives a request. Requests may run side by side.
+//
+// While the workgroup list is asked for, a few helpers are started ahead for the workgroups'
+// server lists: they load the library and set up their context, then wait for their URL, so
+// that a server list costs no process start. Each still serves one request only; those not
+// used are ended when the next walk begins (or end themselves after a while).
 #include "platform/NetworkProvider.h"
 
 #include <QString>
@@ -17,6 +22,7 @@ struct SmbOptions {
     QString configFile;       // smb.conf for the client; empty: the library's default
     QString helperPath;       // the browse helper; empty: DefaultSmbHelperPath()
     int hardLimitMs = 120000; // a request still running after this long is ended
+    int helpersAhead = 2;     // helpers started ahead for the server lists of one walk
 };
 
 std::shared_ptr<NetworkProvider> MakeSmbProvider(SmbOptions options = {});

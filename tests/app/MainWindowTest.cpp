@@ -13,7 +13,7 @@
 #include "platform/MemoryBrowser.h"
 #include "platform/ScriptedResolver.h"
 #include "platform/desktop/SettingsFile.h"
-#include "search/WorkerCalls.h"
+#include "search/WorkerPool.h"
 #include "views/SearchListController.h"
 #include "views/SearchListView.h"
 #include "views/TreeList.h"
@@ -912,7 +912,8 @@ protected:
         bool ran = false;
         std::function<void()> poll;
         poll = [&] {
-            if (resolver->CallLog().contains(QStringLiteral("fwd ghost"))) {
+            // Every lookup starts with the run; the run gets to ghost once pc01's row is there.
+            if (resolver->CallLog().contains(QStringLiteral("fwd ghost")) && !RootTexts().isEmpty()) {
                 ran = true;
                 during();
                 resolver->Release();
@@ -1044,6 +1045,7 @@ TEST_F(QuickSearchTest, ALookupPastItsDeadlineCountsAsNotFound)
     services.browser = std::make_shared<MemoryBrowser>(QString());
     services.feedback = feedback;
     services.deadlines.lookupMs = 300;
+    services.workers = WorkerPool::Create();
     window = std::make_unique<TfrmKestrane>(services);
     window->show();
     window->Items().AddItem(QStringLiteral("ghost"), KindHostName, true);
@@ -1059,11 +1061,61 @@ TEST_F(QuickSearchTest, ALookupPastItsDeadlineCountsAsNotFound)
 
     // The window goes while the abandoned lookup still blocks its worker; when the lookup
     // returns later, the worker touches nothing of the window.
-    EXPECT_GE(RunningSearchWorkers(), 1);
+    EXPECT_GE(services.workers->Busy(), 1);
     window.reset();
     QApplication::processEvents();
     resolver->Release();
-    EXPECT_TRUE(WaitForSearchWorkers(5000));
+    EXPECT_TRUE(services.workers->WaitIdle(5000));
+    QApplication::processEvents();
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowWithLookupsInFlightEndsCleanly)
+{
+    // 80 addresses whose reverse lookups never answer by themselves: the run starts 64 at
+    // once and gives each up at its deadline.
+    window.reset();
+    KestraneServices services;
+    services.resolver = resolver;
+    services.browser = std::make_shared<MemoryBrowser>(QString());
+    services.feedback = feedback;
+    services.deadlines.lookupMs = 400;
+    services.workers = WorkerPool::Create();
+    window = std::make_unique<TfrmKestrane>(services);
+    window->show();
+    for (int i = 0; i < 80; ++i) {
+        const QString address = QStringLiteral("10.0.3.%1").arg(i);
+        resolver->Hang(address);
+        window->Items().AddItem(address, KindIPAddress, true);
+    }
+    window->Items().UpdateSearchListState();
+    window->ListController().Flush();
+    window->cbResolveIpAddr->setChecked(false);
+
+    int inFlightAtExit = 0;
+    std::function<void()> poll;
+    poll = [&] {
+        if (resolver->CallLog().size() >= 64) {
+            inFlightAtExit = services.workers->Busy();
+            QTest::mouseClick(window->bbExit, Qt::LeftButton);
+        } else {
+            QTimer::singleShot(5, window.get(), poll);
+        }
+    };
+    QTimer::singleShot(0, window.get(), poll);
+    QTest::mouseClick(window->bbSearch, Qt::LeftButton);
+    EXPECT_GE(inFlightAtExit, 64);
+    EXPECT_EQ(Panel(4), "not found # : 80");
+    EXPECT_TRUE(window->ClosePending());
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible()) << "the window closed when the run returned";
+
+    // The window goes while the lookups still block their workers; they return later and
+    // touch nothing of it.
+    EXPECT_GE(services.workers->Busy(), 64);
+    window.reset();
+    QApplication::processEvents();
+    resolver->Release();
+    EXPECT_TRUE(services.workers->WaitIdle(5000));
     QApplication::processEvents();
 }
 

@@ -1,12 +1,5 @@
 // Whole runs through SearchEngine, with an in-memory window, resolver and network.
-#include "NetworkFixtures.h"
-
-#include "platform/MemoryBrowser.h"
-#include "platform/ScriptedResolver.h"
-#include "search/SearchEngine.h"
-#include "search/WorkerCalls.h"
-#include "search/testing/InMemorySearchWindow.h"
-#include "searchlist/SearchList.h"
+#include "EngineRig.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +8,8 @@
 #include <stdexcept>
 
 using namespace kestrane;
+using kestrane::testing::Rig;
+using kestrane::testing::SecondsSince;
 
 namespace {
 
@@ -30,48 +25,6 @@ Web Services | wsd
 )");
 
 const QString OfficeNames = QStringLiteral("SRV01=10.0.0.1; NAS=10.0.2.2; 10.0.0.3>pc01.office.example");
-
-template<class Window = InMemorySearchWindow>
-struct Rig {
-    SearchList list;
-    Window window;
-    std::shared_ptr<ScriptedResolver> resolver;
-    std::shared_ptr<MemoryBrowser> browser;
-    SearchEngine engine;
-
-    Rig(const QString &names, const QString &network = {}, SearchDeadlines deadlines = {})
-        : resolver(ScriptedResolver::FromText(names)),
-          browser(std::make_shared<MemoryBrowser>(network)),
-          engine(list, window, resolver, browser, deadlines)
-    {
-    }
-
-    void Add(const QString &text, int32_t tag, bool checked = true) { list.AddItem(text, tag, checked); }
-
-    // "text=tag" for every item, tags in hexadecimal.
-    QStringList Tags() const
-    {
-        QStringList out;
-        for (int i = 0; i < list.ItemCount(); ++i)
-            out.append(QStringLiteral("%1=%2").arg(list.ItemText(i)).arg(list.KindTag(i), 0, 16));
-        return out;
-    }
-
-    void Run(bool fullMode, const QString &filter = {})
-    {
-        SearchRequest request;
-        request.fullMode = fullMode;
-        request.domainFilterText = filter;
-        engine.Search(request);
-    }
-
-    QString Counters() const { return window.StatusPanel(3) + QLatin1Char('|') + window.StatusPanel(4); }
-};
-
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 } // namespace
 
@@ -114,8 +67,11 @@ TEST(SearchRun, QuickModeRowsMarksAndCounters)
     EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 5|not found # : 2"));
     EXPECT_EQ(rig.Tags(), (QStringList{"pc01=0", "10.0.0.5=1", "10.0.0.6=1", "srv.corp=0", "pc*=ff00",
                                        "10.0.0.8=ff01", "old=ff00", "back=0", "10.0.0.10=ff01"}));
-    EXPECT_EQ(rig.resolver->CallLog(), (QStringList{"fwd pc01", "rev 10.0.0.5", "rev 10.0.0.6", "fwd srv.corp",
-                                                    "fwd pc*", "rev 10.0.0.8", "fwd back"}));
+    // Each checked item is looked up once; the lookups run side by side, in no set order.
+    QStringList calls = rig.resolver->CallLog();
+    calls.sort();
+    EXPECT_EQ(calls, (QStringList{"fwd back", "fwd pc*", "fwd pc01", "fwd srv.corp", "rev 10.0.0.5", "rev 10.0.0.6",
+                                  "rev 10.0.0.8"}));
     // One yield for the frame, one per checked item.
     EXPECT_EQ(rig.window.Yields(), 1 + 7);
     EXPECT_EQ(rig.browser->CallLog(), QStringList()) << "quick mode never browses";
@@ -229,12 +185,12 @@ TEST(SearchRun, ALookupPastItsDeadlineCountsAsNotFound)
     EXPECT_GT(rig.window.Waits(), 0) << "the window kept processing events meanwhile";
 
     // The stuck lookup still runs; when it returns it touches nothing of the run.
-    EXPECT_GE(SearchEngine::RunningWorkers(), 1);
+    EXPECT_GE(rig.workers->Busy(), 1);
     const int wakeUps = rig.window.WakeUps();
     rig.resolver->Release();
-    EXPECT_TRUE(WaitForSearchWorkers(5000));
+    EXPECT_TRUE(rig.workers->WaitIdle(5000));
     EXPECT_EQ(rig.window.WakeUps(), wakeUps);
-    EXPECT_EQ(SearchEngine::RunningWorkers(), 0);
+    EXPECT_EQ(rig.workers->Busy(), 0);
 }
 
 TEST(SearchRun, BrowseCallsPastTheirDeadlineFailAndTheirHandlesAreClosedLater)
@@ -257,7 +213,7 @@ P
     EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 5|not found # : 0"));
 
     rig.browser->ReleaseHangs();
-    EXPECT_TRUE(WaitForSearchWorkers(5000));
+    EXPECT_TRUE(rig.workers->WaitIdle(5000));
     EXPECT_EQ(rig.browser->OpenHandles(), 0) << "the late open and the stuck read's handle are closed";
     EXPECT_EQ(rig.browser->Violations(), QStringList());
 }
@@ -267,7 +223,7 @@ TEST(SearchRun, CancelStopsALongBrowseCall)
     Rig<> rig({}, QStringLiteral("P\n  D | slow [slow=20000]\n    \\\\A\n  E"));
     rig.Add(QStringLiteral("*"), KindHostName);
     rig.window.onWait = [&] {
-        if (rig.browser->CallLog().endsWith(QStringLiteral("open D")))
+        if (rig.browser->CallLog().contains(QStringLiteral("open D")))
             rig.engine.Cancel();
     };
     const auto start = std::chrono::steady_clock::now();
@@ -276,7 +232,7 @@ TEST(SearchRun, CancelStopsALongBrowseCall)
     // D keeps its own comment: it was not unreachable, the walk was stopped.
     EXPECT_EQ(rig.window.Dump(), QStringLiteral("P (#1)\n  D\n"));
     EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 2|not found # : 0"));
-    EXPECT_TRUE(WaitForSearchWorkers(5000));
+    EXPECT_TRUE(rig.workers->WaitIdle(5000));
     EXPECT_EQ(rig.browser->OpenHandles(), 0);
 }
 
@@ -336,7 +292,7 @@ TEST(SearchRun, CancelGivesUpOnACallThatDoesNotListen)
     EXPECT_EQ(window.Dump(), QStringLiteral("P (#1)\n  D\n"));
     // The open of D returns later; its worker closes the handle it got.
     deaf->released = true;
-    EXPECT_TRUE(WaitForSearchWorkers(5000));
+    EXPECT_TRUE(engine.Workers()->WaitIdle(5000));
     EXPECT_EQ(network->OpenHandles(), 0);
     EXPECT_EQ(network->Violations(), QStringList());
 }

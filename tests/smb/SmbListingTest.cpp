@@ -176,6 +176,26 @@ TEST(SmbProviderProcess, SendsTheWorkgroupPercentEncoded)
     EXPECT_FALSE(Fake("echo-url")->ListComputers(Domain(QString()), nullptr).ok);
 }
 
+TEST(SmbProviderProcess, ServerListsUseTheHelpersStartedAheadWhileTheyLast)
+{
+    auto p = Fake("echo-url");
+    const auto via = [&](const char *group) {
+        const ProviderListing l = p->ListComputers(Domain(QString::fromLatin1(group)), nullptr);
+        EXPECT_TRUE(l.ok) << group;
+        return l.records.size() == 1 ? l.records[0].remoteName + QLatin1Char(' ') + l.records[0].comment : QString();
+    };
+    EXPECT_EQ(via("BEFORE"), "\\\\smb://BEFORE argument") << "no helper is started ahead before the workgroups";
+    EXPECT_TRUE(p->ListDomains(nullptr).ok);
+    // Two started ahead; the URL reaches each on its input, percent-encoded as on the command line.
+    EXPECT_EQ(via("x@ONE"), "\\\\smb://x%40ONE stdin");
+    EXPECT_EQ(via("TWO"), "\\\\smb://TWO stdin");
+    EXPECT_EQ(via("THREE"), "\\\\smb://THREE argument");
+    // A new walk ends the helpers the last one did not use.
+    EXPECT_TRUE(p->ListDomains(nullptr).ok);
+    p->BeginWalk();
+    EXPECT_EQ(via("FOUR"), "\\\\smb://FOUR argument");
+}
+
 TEST(SmbProviderProcess, OutcomesOfFailedAndBrokenRequests)
 {
     const struct {

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Stands in for kestrane-smb-browse in the provider's tests. The scenario is the value of
-# --config; the URL is the last argument. Writes the helper's stream format (SmbListing.h).
+# --config; the URL is the last argument, or with --url-from-stdin the line on standard input. Writes the helper's stream format (SmbListing.h).
 set -u
 export LC_ALL=C
 scenario=
 url=
+via=argument
 while [ $# -gt 0 ]; do
     case "$1" in
         --config) scenario=$2; shift 2 ;;
         --timeout|--debug) shift 2 ;;
+        --url-from-stdin) shift; via=stdin; IFS= read -r -t 60 url || exit 1 ;;
         *) url=$1; shift ;;
     esac
 done
@@ -26,8 +28,11 @@ case "$scenario" in
         printf KSB1
         entry 1 TESTGRP KFILE; entry 1 OTHERGRP KOTHER; entry 2 KFILE 'file server'; entry 3 public ''
         end 0 ;;
-    echo-url)  # one server named after the URL that arrived
-        printf KSB1; entry 2 "$url" ''; end 0 ;;
+    echo-url)  # workgroups ONE and TWO; else one server named after the URL that arrived,
+               # with how it arrived as comment
+        printf KSB1
+        if [ "$url" = smb:// ]; then entry 1 ONE ''; entry 1 TWO ''; else entry 2 "$url" "$via"; fi
+        end 0 ;;
     enoent) printf KSB1; end 2 ;;
     refused) printf KSB1; end 111 ;;
     partial)   # a read failed after one entry

@@ -1,0 +1,58 @@
+#pragma once
+// The name lookups of one search run, started on the worker pool ahead of the item that needs
+// them.
+//
+// The run adds its lookups in the order in which it will ask for their answers. At most
+// `inFlight` of them run at one time (a lookup given up no longer counts); as one is answered
+// or given up, the next one starts. The run then asks for the answers one by one and waits,
+// processing the window's events, only for the one it asks for. Every lookup keeps its own
+// deadline, counted from the moment it starts on a worker, and gives the empty text when it
+// misses it or fails.
+//
+// A lookup given up (past its deadline, by GiveUp, or when the batch ends) never delivers: its
+// worker drops the answer when the call returns and touches nothing of the run. The resolver
+// and the pool stay alive for such late workers through the shared state they hold.
+//
+// Used on the window's thread only.
+#include "SearchWindow.h"
+#include "WorkerPool.h"
+
+#include "platform/Resolver.h"
+
+#include <QString>
+#include <memory>
+
+namespace kestrane {
+
+class LookupBatch {
+public:
+    enum class Kind { Forward, Reverse };   // host name to address, address to host name
+
+    LookupBatch(SearchWindow &window, std::shared_ptr<WorkerPool> pool, std::shared_ptr<Resolver> resolver,
+                int deadlineMs, int inFlight);
+    // Gives up every lookup not answered yet.
+    ~LookupBatch();
+    LookupBatch(const LookupBatch &) = delete;
+    LookupBatch &operator=(const LookupBatch &) = delete;
+
+    // Queues a lookup, starting it at once when fewer than `inFlight` run; returns its number.
+    int Add(Kind kind, const QString &text);
+    // The answer of lookup `id`, waiting for it while the window processes events. A lookup
+    // that has not started yet (the run asks out of order) starts now, past the limit.
+    QString Await(int id);
+    // Gives up every lookup not answered yet: each one's answer is the empty text.
+    void GiveUp();
+
+    int Count() const;
+    // Lookups answered (including empty answers), and lookups given up; for tests.
+    int Answered() const;
+    int GivenUp() const;
+
+private:
+    struct Shared;
+    SearchWindow &m_window;
+    int m_deadlineMs = 0;
+    std::shared_ptr<Shared> d;
+};
+
+} // namespace kestrane
