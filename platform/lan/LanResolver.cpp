@@ -115,14 +115,15 @@ LanResolver::Outcome LanResolver::Reverse(const QString &ipAddress)
     try {
         const lan::LanQueryOptions options = QueryOptions();
         uint32_t address = 0;
-        const bool onLan = lan::ParseDotted(ipAddress, address) && ReverseGoesToLan(address, options);
-        const QString known = source_ && onLan ? source_->NameOf(lan::DottedText(address)) : QString();
-        if (!onLan)
+        const bool dotted = lan::ParseDotted(ipAddress, address);
+        const bool onLan = dotted && ReverseGoesToLan(address, options);
+        const QString known = source_ && dotted ? source_->NameOf(lan::DottedText(address)) : QString();
+        if (!onLan && known.isEmpty())
             return system_ ? SystemOnly(*system_, &Resolver::GetHostNameFromIP, ipAddress) : Outcome{};
         return Race(
             ipAddress,
             [&](Clock::time_point deadline, const lan::Interrupt &interrupt) {
-                return ReverseOnLan(address, options, deadline, interrupt);
+                return onLan ? ReverseOnLan(address, options, deadline, interrupt) : lan::LanAnswer{};
             },
             &Resolver::GetHostNameFromIP, known);
     } catch (...) {
