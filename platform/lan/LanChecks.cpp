@@ -2,6 +2,8 @@
 
 #include "LanLimits.h"
 
+#include <QStringDecoder>
+
 namespace kestrane::lan {
 namespace {
 
@@ -59,12 +61,15 @@ std::optional<QString> LabelText(const QByteArray &label)
 {
     if (label.isEmpty() || label.size() > MaxLabelBytes)
         return std::nullopt;
-    const QString text = QString::fromUtf8(label);
-    if (text.front() == u'-' || text.back() == u'-')
+    // Every byte counts: a leading byte order mark is kept as a character (and then refused),
+    // not dropped as fromUtf8 would, which could leave an empty label.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(label);
+    if (decoder.hasError() || text.isEmpty() || text.front() == u'-' || text.back() == u'-')
         return std::nullopt;
     for (QChar c : text) {
         if (!IsLabelChar(c))
-            return std::nullopt;   // U+FFFD from invalid UTF-8 is no letter either
+            return std::nullopt;
     }
     return text;
 }

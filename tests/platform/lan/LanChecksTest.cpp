@@ -31,6 +31,7 @@ TEST(LanChecks, NamesFromRepliesAreRefusedWhenTheyCouldMislead)
         {"two words|local", true, nullptr},
         {"b\xc3\xbcro|local", true, "b\u00fcro.local"},
         {"bad\xff|local", true, nullptr},     // invalid UTF-8
+        {"\xef\xbb\xbf|local", true, nullptr},   // a byte order mark alone
     };
     for (const Case &c : cases) {
         std::optional<QString> got;
