@@ -6,7 +6,6 @@
 #include "platform/lan/LanQueries.h"
 #include "platform/lan/LanResolver.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 
@@ -42,8 +41,10 @@ const char *OriginName(LanResolver::Origin origin)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // No QCoreApplication: the resolver needs no event loop, and the probe starts faster.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
     LanResolverSettings settings;
     int repeat = 1;
     while (args.size() >= 2 && args[0].startsWith(u"--")) {

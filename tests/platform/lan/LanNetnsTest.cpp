@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 using namespace kestrane;
 using Origin = LanResolver::Origin;
@@ -221,7 +222,11 @@ TEST_F(LanNet, HostileAnswersAreRefused)
     // The responder is alive and believed when it answers well.
     EXPECT_EQ(resolver.Forward(QStringLiteral("FAKEGOOD")).text, QStringLiteral("10.213.11.40"));
     EXPECT_EQ(resolver.Reverse(QStringLiteral("10.213.11.40")).text, QStringLiteral("FAKEGOOD"));
+    const qsizetype before = FakeLog().size();
     EXPECT_EQ(resolver.Forward(QStringLiteral("redirect")).text, QStringLiteral("10.213.11.77"));
-    for (const QString &line : FakeLog())
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));   // past every retransmission
+    const QStringList packets = FakeLog().mid(before);
+    EXPECT_FALSE(packets.isEmpty()) << "the responder logs the queries it receives";
+    for (const QString &line : packets)
         EXPECT_FALSE(line.startsWith(u"10.213.11.77 ")) << line.toStdString();
 }
