@@ -55,6 +55,17 @@ LLMNR_HOST="llmnr 21 LLHOST"
 MDNS_HOST="mdns 31 avahost"
 FAKE_OCTET=40
 
+# Descriptors this script inherited (such as the lock file of `flock FILE script start`) must
+# not pass to the daemons it leaves running: they would hold the lock until `stop`.
+close_inherited_fds() {
+    local fd n
+    for fd in /proc/$$/fd/*; do
+        n=${fd##*/}
+        case $n in 0|1|2|255) continue ;; esac
+        [[ $n =~ ^[0-9]+$ ]] && eval "exec $n>&-" 2>/dev/null || true
+    done
+}
+
 need_root() {
     if [ "$(id -u)" -ne 0 ]; then
         echo "error: $0 needs root (network namespaces)" >&2
@@ -186,6 +197,7 @@ show_logs() {
 
 cmd_start() {
     need_root
+    close_inherited_fds
     local fake=0 bench=0 arg
     for arg in "$@"; do
         case $arg in --fake) fake=1 ;; --bench) bench=1 ;; *) echo "unknown option $arg" >&2; exit 2 ;; esac
@@ -309,6 +321,7 @@ samba() {
 
 join_samba_hosts() {
     need_root
+    close_inherited_fds
     if ! ip netns list | awk '{print $1}' | grep -qx ksmb-client; then
         echo "error: the Samba test network is not running (tests/net/samba-testnet.sh start)" >&2
         return 1
