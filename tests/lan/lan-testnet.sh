@@ -89,6 +89,19 @@ wait_port() {
     return 1
 }
 
+# Waits until a broadcast name query from the client finds NAME at ADDRESS.
+wait_nmbd() {
+    local name=$1 address=$2 i
+    for i in $(seq 1 60); do
+        if net_exec "$CLIENT" nmblookup -B "$NET_SUBNET.255" "$name" 2>/dev/null | grep -q "^$address "; then
+            return 0
+        fi
+        sleep 0.25
+    done
+    echo "error: $name does not answer NetBIOS name queries" >&2
+    return 1
+}
+
 nmbd_conf() {
     local dir=$1 nbname=$2 group=$3
     cat <<EOC
@@ -264,6 +277,11 @@ cmd_start() {
     for line in "${NB_HOSTS[@]}"; do
         read -r short octet nbname group <<<"$line"
         wait_port "$(net_ns "$short")" u 137
+    done
+    # nmbd answers name queries only once it has registered its names (a few seconds).
+    for line in "${NB_HOSTS[@]}"; do
+        read -r short octet nbname group <<<"$line"
+        wait_nmbd "$nbname" "$NET_SUBNET.$octet"
     done
     wait_port "$(net_ns llmnr)" u 5355
     trap - ERR
