@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -87,7 +88,7 @@ lan::LanQueryOptions LanResolver::QueryOptions() const
     options.mdns = settings_.mdns;
     options.interfaces = settings_.interfaces ? settings_.interfaces() : lan::ConnectedInterfaces();
     options.retransmitMs = settings_.retransmitMs;
-    options.sends = settings_.sends;
+    options.sends = std::max(1, settings_.sends);
     return options;
 }
 
