@@ -10,14 +10,15 @@
 # testnet changes the machine for good, so that none of these servers ever runs on this
 # machine's own network (the tests start them inside network namespaces only): it installs
 # /usr/sbin/policy-rc.d, which keeps package installs from starting any service, and it masks
-# the systemd units of the servers it installs (wsdd.service), so they do not start at boot.
+# the systemd units of the servers it installs (wsdd, llmnrd, avahi-daemon), so they do not
+# start at boot.
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libsmbclient-dev xvfb xauth fonts-dejavu-core)
 package_pkgs=(dpkg-dev file)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
-# Test network: real Samba and wsdd servers inside network namespaces.
-net_pkgs=(iproute2 samba smbclient dnsmasq-base wsdd)
+# Test network: real Samba, wsdd, llmnrd and avahi servers inside network namespaces.
+net_pkgs=(iproute2 samba smbclient dnsmasq-base wsdd llmnrd avahi-daemon avahi-utils nbtscan dbus)
 
 want=("${build_pkgs[@]}")
 case "${1:-build}" in
@@ -49,15 +50,21 @@ servers=0
 for p in "${missing[@]}"; do is_net_pkg "$p" && servers=1; done
 
 if [ $servers = 1 ]; then
-  # Never let a package start a daemon in this namespace (Samba, wsdd): services stay off.
+  # Never let a package start a daemon in this namespace (Samba, wsdd, llmnrd, avahi): services
+  # stay off, also at the next boot.
   if [ ! -e /usr/sbin/policy-rc.d ]; then
     printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
     chmod 755 /usr/sbin/policy-rc.d
   fi
   for p in "${missing[@]}"; do
-    if [ "$p" = wsdd ]; then
-      systemctl mask wsdd.service >/dev/null 2>&1 || ln -sf /dev/null /etc/systemd/system/wsdd.service
-    fi
+    case $p in
+      wsdd|llmnrd) units=("$p.service") ;;
+      avahi-daemon) units=(avahi-daemon.service avahi-daemon.socket) ;;
+      *) units=() ;;
+    esac
+    for u in "${units[@]+"${units[@]}"}"; do
+      systemctl mask "$u" >/dev/null 2>&1 || ln -sf /dev/null "/etc/systemd/system/$u"
+    done
   done
 fi
 

@@ -82,7 +82,11 @@ if [ "$seconds" != 0 ]; then
     log=build-fuzz/corpus/$name.log
     mkdir -p "$corpus"
     # The protocol parsers start from captured traffic.
-    case $name in fuzz_wsd_*) seeds=tests/wsd/samples ;; *) seeds= ;; esac
+    case $name in
+      fuzz_wsd_*) seeds=tests/wsd/samples ;;
+      fuzz_lan_*) seeds=tests/platform/lan/samples ;;
+      *) seeds= ;;
+    esac
     if [ -n "$seeds" ] && [ -z "$(ls -A "$corpus")" ]; then cp "$seeds"/* "$corpus"/; fi
     start=$SECONDS
     # -max_len lets inputs grow to a megabyte; each fuzzer also checks megabyte texts at start.

@@ -3,8 +3,9 @@
 # of tests/net/samba-testnet.sh in network namespaces, then opens Kestrane inside the
 # network's client namespace. Check "full network search !", add the host names *SERVER* and
 # WIN* and press Search: the Samba servers KFILE, KPRINT and KOTHER show up under their
-# workgroups, and the WS-Discovery hosts WIN01..WIN03 under OFFICE and CORP.EXAMPLE.
-# Closing the window removes the network again.
+# workgroups, and the WS-Discovery hosts WIN01..WIN03 under OFFICE and CORP.EXAMPLE. The LAN
+# also holds an LLMNR host (LLHOST) and a multicast DNS host (avahost, service "Office NAS")
+# of tests/lan/lan-testnet.sh. Closing the window removes the network again.
 #
 # Run as root from a desktop session, e.g. `sudo -E tools/try-testnet.sh` (-E keeps DISPLAY,
 # XAUTHORITY or WAYLAND_DISPLAY and XDG_RUNTIME_DIR). Under sudo the program is built and runs
@@ -51,12 +52,15 @@ fi
 
 net=tests/net/samba-testnet.sh
 wsd=tests/wsd/wsd-testnet.sh
-trap '"$wsd" leave-samba; "$net" stop' EXIT
+lan=tests/lan/lan-testnet.sh
+trap '"$lan" leave-samba; "$wsd" leave-samba; "$net" stop' EXIT
 "$net" stop
 KSMB_STALE_GROUP=0 "$net" up
 # Three WS-Discovery hosts on the same LAN: WIN01 and WIN03 in workgroup OFFICE, WIN02 in
 # the domain CORP.EXAMPLE.
 "$wsd" join-samba
+# A host that answers LLMNR (LLHOST) and one that answers multicast DNS (avahost.local).
+"$lan" join-samba
 
 env_pass=(HOME="$(getent passwd "${SUDO_UID:-0}" | cut -d: -f6)" PATH="$PATH")
 for v in DISPLAY XAUTHORITY WAYLAND_DISPLAY XDG_RUNTIME_DIR XDG_SESSION_TYPE QT_QPA_PLATFORM LANG LC_ALL; do

@@ -1,0 +1,74 @@
+#pragma once
+// The queries themselves: NetBIOS, LLMNR and multicast DNS on the wire, for one lookup.
+//
+// Each call makes its sockets, sends, waits with poll() and closes them again, all on the
+// calling thread; nothing is shared between calls, so any number may run at once. A call
+// returns at the first answer that passes every check, when each query has failed for good,
+// at the deadline, or when its interrupt says to stop. Queries are sent again every
+// retransmitMs (at most `sends` times in all) until then.
+//
+// An answer counts only when it comes from the port its protocol answers from, from an address
+// on one of `interfaces`' subnets, within MaxDatagramBytes, with our transaction id and our
+// question; no answer ever leads to a packet to an address it names.
+#include "LanInterfaces.h"
+#include "NetBios.h"
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kestrane::lan {
+
+using Clock = std::chrono::steady_clock;
+
+struct LanQueryOptions {
+    bool netbios = true;
+    bool llmnr = true;
+    bool mdns = true;
+    std::vector<LanInterface> interfaces;   // where to ask, and whom to believe
+    int retransmitMs = 250;
+    int sends = 3;
+};
+
+// Cuts a wait short: when `fd` becomes readable, `stop` is asked; true ends the call, false
+// leaves the descriptor out of the rest of the wait.
+struct Interrupt {
+    int fd = -1;
+    std::function<bool()> stop;
+};
+
+enum class LanProtocol { None, NetBios, Llmnr, Mdns };
+
+struct LanAnswer {
+    QString text;   // dotted address (forward) or checked name (reverse); empty: none
+    LanProtocol protocol = LanProtocol::None;
+    uint32_t from = 0;   // the address the answer came from
+    bool interrupted = false;
+};
+
+// Which protocols a forward lookup of `name` would use (none: the name is not for the LAN).
+struct ForwardPlan {
+    std::optional<QByteArray> netbios;   // upper-case NetBIOS name
+    std::optional<DnsName> llmnr;
+    std::optional<DnsName> mdns;
+    bool Any() const { return netbios || llmnr || mdns; }
+};
+ForwardPlan PlanForward(const QString &name, const LanQueryOptions &options);
+
+// A strict dotted IPv4 address on one of the subnets, neither the subnet's own address nor its
+// broadcast address: the reverse lookup asks the LAN about it.
+bool ReverseGoesToLan(uint32_t address, const LanQueryOptions &options);
+
+LanAnswer ForwardOnLan(const ForwardPlan &plan, const LanQueryOptions &options, Clock::time_point deadline,
+                       const Interrupt &interrupt = {});
+LanAnswer ReverseOnLan(uint32_t address, const LanQueryOptions &options, Clock::time_point deadline,
+                       const Interrupt &interrupt = {});
+
+// One node status request to `address` (UDP 137), for callers that want the workgroup or the
+// whole listing. nullopt: no answer that passed the checks by the deadline.
+std::optional<NodeStatus> QueryNodeStatus(uint32_t address, const LanQueryOptions &options,
+                                          Clock::time_point deadline, const Interrupt &interrupt = {});
+
+} // namespace kestrane::lan

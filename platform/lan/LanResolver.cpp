@@ -1,0 +1,200 @@
+#include "LanResolver.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace kestrane {
+namespace {
+
+using lan::Clock;
+
+// The system resolver's lookup, shared by the call and the thread that runs it; whichever
+// lets go last frees it.
+struct SystemLookup {
+    SystemLookup() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~SystemLookup()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    SystemLookup(const SystemLookup &) = delete;
+    SystemLookup &operator=(const SystemLookup &) = delete;
+
+    bool HasAnswer()
+    {
+        std::lock_guard lock(mutex);
+        return done && !answer.isEmpty();
+    }
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    QString answer;
+    const int fd;   // readable once done (wakes the LAN queries' poll)
+};
+
+using Lookup = QString (Resolver::*)(const QString &);
+
+LanResolver::Origin OriginOf(lan::LanProtocol protocol)
+{
+    switch (protocol) {
+    case lan::LanProtocol::NetBios:
+        return LanResolver::Origin::NetBios;
+    case lan::LanProtocol::Llmnr:
+        return LanResolver::Origin::Llmnr;
+    case lan::LanProtocol::Mdns:
+        return LanResolver::Origin::Mdns;
+    case lan::LanProtocol::None:
+        break;
+    }
+    return LanResolver::Origin::None;
+}
+
+LanResolver::Outcome SystemOnly(Resolver &system, Lookup lookup, const QString &key)
+{
+    QString text = (system.*lookup)(key);
+    const auto origin = text.isEmpty() ? LanResolver::Origin::None : LanResolver::Origin::System;
+    return {std::move(text), origin};
+}
+
+} // namespace
+
+LanResolver::LanResolver(LanResolverSettings settings, std::shared_ptr<Resolver> system,
+                         std::shared_ptr<LanAddressSource> source)
+    : settings_(std::move(settings)), system_(std::move(system)), source_(std::move(source))
+{
+}
+
+QString LanResolver::GetIPFromHostName(const QString &hostName)
+{
+    return Forward(hostName).text;
+}
+
+QString LanResolver::GetHostNameFromIP(const QString &ipAddress)
+{
+    return Reverse(ipAddress).text;
+}
+
+lan::LanQueryOptions LanResolver::QueryOptions() const
+{
+    lan::LanQueryOptions options;
+    options.netbios = settings_.netbios;
+    options.llmnr = settings_.llmnr;
+    options.mdns = settings_.mdns;
+    options.interfaces = settings_.interfaces ? settings_.interfaces() : lan::ConnectedInterfaces();
+    options.retransmitMs = settings_.retransmitMs;
+    options.sends = std::max(1, settings_.sends);
+    return options;
+}
+
+LanResolver::Outcome LanResolver::Forward(const QString &hostName)
+{
+    try {
+        const lan::LanQueryOptions options = QueryOptions();
+        const QString known = source_ ? source_->AddressOf(hostName) : QString();
+        const lan::ForwardPlan plan = PlanForward(hostName, options);
+        if (known.isEmpty() && !plan.Any())
+            return system_ ? SystemOnly(*system_, &Resolver::GetIPFromHostName, hostName) : Outcome{};
+        return Race(
+            hostName,
+            [&](Clock::time_point deadline, const lan::Interrupt &interrupt) {
+                return ForwardOnLan(plan, options, deadline, interrupt);
+            },
+            &Resolver::GetIPFromHostName, known);
+    } catch (...) {
+        return {};
+    }
+}
+
+LanResolver::Outcome LanResolver::Reverse(const QString &ipAddress)
+{
+    try {
+        const lan::LanQueryOptions options = QueryOptions();
+        uint32_t address = 0;
+        const bool dotted = lan::ParseDotted(ipAddress, address);
+        const bool onLan = dotted && ReverseGoesToLan(address, options);
+        const QString known = source_ && dotted ? source_->NameOf(lan::DottedText(address)) : QString();
+        if (!onLan && known.isEmpty())
+            return system_ ? SystemOnly(*system_, &Resolver::GetHostNameFromIP, ipAddress) : Outcome{};
+        return Race(
+            ipAddress,
+            [&](Clock::time_point deadline, const lan::Interrupt &interrupt) {
+                return onLan ? ReverseOnLan(address, options, deadline, interrupt) : lan::LanAnswer{};
+            },
+            &Resolver::GetHostNameFromIP, known);
+    } catch (...) {
+        return {};
+    }
+}
+
+template<class LanCall, class SystemCall>
+LanResolver::Outcome LanResolver::Race(const QString &key, LanCall lanCall, SystemCall systemCall,
+                                       const QString &fromSource)
+{
+    const Clock::time_point lanDeadline = Clock::now() + std::chrono::milliseconds(settings_.lanDeadlineMs);
+
+    auto lookup = std::make_shared<SystemLookup>();
+    bool threaded = false;
+    if (system_) {
+        try {
+            std::thread([lookup, system = system_, systemCall, key] {
+                QString answer;
+                try {
+                    answer = (system.get()->*systemCall)(key);
+                } catch (...) {
+                }
+                {
+                    std::lock_guard lock(lookup->mutex);
+                    lookup->answer = std::move(answer);
+                    lookup->done = true;
+                }
+                lookup->finished.notify_all();
+                const uint64_t one = 1;
+                if (lookup->fd >= 0 && write(lookup->fd, &one, sizeof one) < 0) {
+                    // The poll then ends at its deadline instead; nothing else is lost.
+                }
+            }).detach();
+            threaded = true;
+        } catch (...) {
+            // No thread to be had: the system resolver first, then the LAN.
+            const Outcome first = SystemOnly(*system_, systemCall, key);
+            if (!first.text.isEmpty())
+                return first;
+        }
+    }
+
+    Outcome lanOutcome;
+    if (!fromSource.isEmpty()) {
+        lanOutcome = {fromSource, Origin::Source};
+    } else {
+        lan::Interrupt interrupt;
+        if (threaded) {
+            interrupt.fd = lookup->fd;
+            interrupt.stop = [lookup] { return lookup->HasAnswer(); };
+        }
+        const lan::LanAnswer answer = lanCall(lanDeadline, interrupt);
+        if (!answer.text.isEmpty())
+            lanOutcome = {answer.text, OriginOf(answer.protocol)};
+    }
+    if (!threaded)
+        return lanOutcome;
+
+    std::unique_lock lock(lookup->mutex);
+    if (!lanOutcome.text.isEmpty()) {
+        lookup->finished.wait_until(lock, lanDeadline, [&] { return lookup->done; });
+        if (lookup->done && !lookup->answer.isEmpty())
+            return {lookup->answer, Origin::System};
+        return lanOutcome;
+    }
+    lookup->finished.wait(lock, [&] { return lookup->done; });
+    if (lookup->answer.isEmpty())
+        return {};
+    return {lookup->answer, Origin::System};
+}
+
+} // namespace kestrane

@@ -1,0 +1,232 @@
+// The LAN resolver against real NetBIOS (nmbd), LLMNR (llmnrd) and multicast DNS
+// (avahi-daemon) hosts and a hostile responder, inside the namespaces that
+// tests/lan/lan-testnet.sh makes (run through its run-tests command; see CMakeLists.txt).
+// Refuses to run anywhere else: no query may reach the machine's own network.
+#include "platform/ScriptedResolver.h"
+#include "platform/SystemResolver.h"
+#include "platform/lan/LanQueries.h"
+#include "platform/lan/LanResolver.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using namespace kestrane;
+using Origin = LanResolver::Origin;
+
+namespace {
+
+constexpr int DeadlineMs = 1000;
+constexpr int SlackMs = 250;   // scheduling on a busy machine
+
+QString WhyNotHere()
+{
+    const QString self = QFileInfo(QStringLiteral("/proc/self/ns/net")).symLinkTarget();
+    const QString init = QFileInfo(QStringLiteral("/proc/1/ns/net")).symLinkTarget();
+    if (self.isEmpty() || self == init)
+        return QStringLiteral("in the machine's own network namespace");
+    if (qEnvironmentVariable("KLAN_LAN") != u"main")
+        return QStringLiteral("KLAN_LAN is not set: run through tests/lan/lan-testnet.sh");
+    for (const lan::LanInterface &iface : lan::ConnectedInterfaces()) {
+        if ((iface.address >> 8) != 0x0ad50b)   // 10.213.11.0/24
+            return QStringLiteral("interface %1 is outside the test subnet").arg(iface.name);
+    }
+    return {};
+}
+
+class LanNet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString why = WhyNotHere();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+
+    static LanResolver Resolver(std::shared_ptr<kestrane::Resolver> system = std::make_shared<SystemResolver>())
+    {
+        LanResolverSettings settings;
+        settings.lanDeadlineMs = DeadlineMs;
+        return LanResolver(settings, std::move(system));
+    }
+};
+
+struct Timed {
+    LanResolver::Outcome outcome;
+    qint64 ms = 0;
+};
+
+template<class F>
+Timed Time(F f)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Timed t;
+    t.outcome = f();
+    t.ms = clock.elapsed();
+    return t;
+}
+
+// Runs every lookup at once (each on its own thread), as the search's worker pool does.
+std::vector<Timed> AllAtOnce(LanResolver &resolver, const QStringList &keys, bool reverse)
+{
+    std::vector<std::future<Timed>> pending;
+    for (const QString &key : keys) {
+        pending.push_back(std::async(std::launch::async, [&resolver, key, reverse] {
+            return Time([&] { return reverse ? resolver.Reverse(key) : resolver.Forward(key); });
+        }));
+    }
+    std::vector<Timed> out;
+    for (auto &p : pending)
+        out.push_back(p.get());
+    return out;
+}
+
+// The hostile responder's log: "DEST SRC PORT" per packet it received.
+QStringList FakeLog()
+{
+    QFile file(qEnvironmentVariable("KLAN_STATE") + QStringLiteral("/fake-packets.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// Each name through its own protocol, in any letter case, many lookups at once.
+TEST_F(LanNet, NamesResolveForwardThroughTheirProtocol)
+{
+    LanResolver resolver = Resolver();
+    struct Case {
+        const char *name;
+        const char *address;
+        Origin origin;
+    } cases[] = {
+        {"NBONE", "10.213.11.11", Origin::NetBios},   {"nbone", "10.213.11.11", Origin::NetBios},
+        {"NbTwo", "10.213.11.12", Origin::NetBios},   {"LLHOST", "10.213.11.21", Origin::Llmnr},
+        {"llhost", "10.213.11.21", Origin::Llmnr},    {"avahost", "10.213.11.31", Origin::Mdns},
+        {"AvaHost.Local", "10.213.11.31", Origin::Mdns}, {"kclient", "10.213.11.2", Origin::System},
+    };
+    QStringList names;
+    for (const Case &c : cases)
+        names.append(QString::fromLatin1(c.name));
+    const std::vector<Timed> results = AllAtOnce(resolver, names, false);
+    for (size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].outcome.text, QLatin1String(cases[i].address)) << cases[i].name;
+        EXPECT_EQ(results[i].outcome.origin, cases[i].origin) << cases[i].name;
+        EXPECT_LT(results[i].ms, 500) << cases[i].name << ": answered long before the deadline";
+    }
+}
+
+TEST_F(LanNet, AddressesResolveBackByNodeStatusAndMulticastDns)
+{
+    LanResolver resolver = Resolver();
+    const std::vector<Timed> results =
+        AllAtOnce(resolver, {QStringLiteral("10.213.11.11"), QStringLiteral("10.213.11.12"), QStringLiteral("10.213.11.31")},
+                  true);
+    EXPECT_EQ(results[0].outcome.text, QStringLiteral("NBONE"));
+    EXPECT_EQ(results[0].outcome.origin, Origin::NetBios);
+    EXPECT_EQ(results[1].outcome.text, QStringLiteral("NBTWO"));
+    EXPECT_EQ(results[2].outcome.text, QStringLiteral("avahost.local"));
+    EXPECT_EQ(results[2].outcome.origin, Origin::Mdns);
+    for (const Timed &t : results)
+        EXPECT_LT(t.ms, 500);
+
+    // The node status reader hands out the workgroup and the whole listing.
+    lan::LanQueryOptions options;
+    options.interfaces = lan::ConnectedInterfaces();
+    const auto status =
+        lan::QueryNodeStatus(0x0ad50b0c, options, lan::Clock::now() + std::chrono::milliseconds(DeadlineMs));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->computer, QStringLiteral("NBTWO"));
+    EXPECT_EQ(status->workgroup, QStringLiteral("LANGRP"));
+    bool server = false;
+    for (const lan::NodeName &name : status->names)
+        server = server || (name.suffix == lan::nbsuffix::Server && !name.IsGroup());
+    EXPECT_TRUE(server);
+}
+
+// Nobody knows it, nobody is there, or nobody listens: the empty text within the deadline.
+TEST_F(LanNet, UnknownNamesAndSilentAddressesGiveTheEmptyTextInTime)
+{
+    LanResolver resolver = Resolver();
+    const std::vector<Timed> forward = AllAtOnce(resolver, {QStringLiteral("NOSUCHPC"), QStringLiteral("nosuch.local")}, false);
+    // .66 is on nobody; .21 is a live host with nothing on port 137 or 5353.
+    const std::vector<Timed> reverse =
+        AllAtOnce(resolver, {QStringLiteral("10.213.11.66"), QStringLiteral("10.213.11.21")}, true);
+    for (const Timed &t : forward) {
+        EXPECT_TRUE(t.outcome.text.isEmpty());
+        EXPECT_LT(t.ms, DeadlineMs + SlackMs);
+    }
+    for (const Timed &t : reverse) {
+        EXPECT_TRUE(t.outcome.text.isEmpty());
+        EXPECT_LT(t.ms, DeadlineMs + SlackMs);
+    }
+}
+
+// The system resolver's answer wins over the LAN's; a system resolver that hangs costs no more
+// than the deadline for a name the LAN knows.
+TEST_F(LanNet, SystemAnswerWinsAndASlowOneIsNotWaitedFor)
+{
+    auto system = ScriptedResolver::FromText(QStringLiteral("NBONE=10.213.11.98;10.213.11.31>avahost.corp.example"));
+    LanResolver resolver = Resolver(system);
+    EXPECT_EQ(resolver.Forward(QStringLiteral("nbone")).text, QStringLiteral("10.213.11.98"));
+    EXPECT_EQ(resolver.Reverse(QStringLiteral("10.213.11.31")).text, QStringLiteral("avahost.corp.example"));
+
+    system->Hang(QStringLiteral("llhost"));
+    system->Hang(QStringLiteral("10.213.11.11"));
+    const Timed forward = Time([&] { return resolver.Forward(QStringLiteral("LLHOST")); });
+    const Timed reverse = Time([&] { return resolver.Reverse(QStringLiteral("10.213.11.11")); });
+    system->Release();
+    EXPECT_EQ(forward.outcome.text, QStringLiteral("10.213.11.21"));
+    EXPECT_EQ(forward.outcome.origin, Origin::Llmnr);
+    EXPECT_EQ(reverse.outcome.text, QStringLiteral("NBONE"));
+    for (const Timed &t : {forward, reverse}) {
+        EXPECT_GE(t.ms, DeadlineMs - 50) << "the system resolver had the deadline to answer";
+        EXPECT_LT(t.ms, DeadlineMs + SlackMs);
+    }
+}
+
+// Every faulty answer of the hostile responder is refused (in NetBIOS, LLMNR and multicast DNS
+// alike: it answers all three), while its correct answers get through; an answer that names
+// another address makes us send nothing there.
+TEST_F(LanNet, HostileAnswersAreRefused)
+{
+    LanResolver resolver = Resolver();
+    const QStringList faulty{QStringLiteral("badid"), QStringLiteral("offnet"), QStringLiteral("loop"),
+                             QStringLiteral("trunc"), QStringLiteral("tcbit"),  QStringLiteral("wrongq"),
+                             QStringLiteral("huge"),  QStringLiteral("badid.local"), QStringLiteral("loop.local"),
+                             QStringLiteral("trunc.local")};
+    const std::vector<Timed> forward = AllAtOnce(resolver, faulty, false);
+    for (size_t i = 0; i < forward.size(); ++i) {
+        EXPECT_TRUE(forward[i].outcome.text.isEmpty()) << faulty[int(i)].toStdString() << " gave "
+                                                       << forward[i].outcome.text.toStdString();
+        EXPECT_LT(forward[i].ms, DeadlineMs + SlackMs);
+    }
+    // .41 control characters, .42 wrong id, .43 compression loop, .44 cut short, .45 path
+    // characters and a '.' inside a label, .46 sent from off the subnet.
+    QStringList addresses;
+    for (int octet = 41; octet <= 46; ++octet)
+        addresses.append(QStringLiteral("10.213.11.%1").arg(octet));
+    const std::vector<Timed> reverse = AllAtOnce(resolver, addresses, true);
+    for (size_t i = 0; i < reverse.size(); ++i) {
+        EXPECT_TRUE(reverse[i].outcome.text.isEmpty()) << addresses[int(i)].toStdString() << " gave "
+                                                       << reverse[i].outcome.text.toStdString();
+        EXPECT_LT(reverse[i].ms, DeadlineMs + SlackMs);
+    }
+
+    // The responder is alive and believed when it answers well.
+    EXPECT_EQ(resolver.Forward(QStringLiteral("FAKEGOOD")).text, QStringLiteral("10.213.11.40"));
+    EXPECT_EQ(resolver.Reverse(QStringLiteral("10.213.11.40")).text, QStringLiteral("FAKEGOOD"));
+    const qsizetype before = FakeLog().size();
+    EXPECT_EQ(resolver.Forward(QStringLiteral("redirect")).text, QStringLiteral("10.213.11.77"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));   // past every retransmission
+    const QStringList packets = FakeLog().mid(before);
+    EXPECT_FALSE(packets.isEmpty()) << "the responder logs the queries it receives";
+    for (const QString &line : packets)
+        EXPECT_FALSE(line.startsWith(u"10.213.11.77 ")) << line.toStdString();
+}
