@@ -83,7 +83,7 @@ if [ "$seconds" != 0 ]; then
     mkdir -p "$corpus"
     # The protocol parsers start from captured traffic.
     case $name in
-      fuzz_wsd_*) seeds=tests/wsd/samples ;;
+      fuzz_wsd_*) seeds=tests/platform/wsd/samples ;;
       fuzz_lan_*) seeds=tests/platform/lan/samples ;;
       *) seeds= ;;
     esac

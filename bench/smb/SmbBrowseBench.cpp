@@ -4,7 +4,7 @@
 // - BM_ProviderFullBrowse: the provider's requests one after another;
 // - BM_WalkFullBrowse/8: the walk of a full search (no items), reading up to 8 workgroups at
 //   once, as the program does; /1: one workgroup at a time.
-#include "smb/ClientNamespace.h"
+#include "tests/support/ClientNamespace.h"
 
 #include "platform/NetworkProvider.h"
 #include "platform/smb/SmbProvider.h"

@@ -3,7 +3,7 @@
 // period after the last match has passed) and the moment the last host's metadata arrived;
 // for wsdd, from starting the process to its log line for the last of the three hosts (with
 // its first log line and its first host as counters).
-#include "TestLan.h"
+#include "tests/support/WsdTestLan.h"
 #include "platform/wsd/WsdDiscovery.h"
 
 #include <QCoreApplication>

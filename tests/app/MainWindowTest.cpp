@@ -1,7 +1,7 @@
 // The main window on real widgets: layout, modes, Enter keys, Esc, hints and help cursors,
 // the general error box, and whole quick searches clicked through the window.
-#include "../views/RecordingFeedback.h"
-#include "rules/PrintQString.h"
+#include "tests/support/RecordingFeedback.h"
+#include "tests/support/Printers.h"
 
 #include "app/EndRequests.h"
 #include "app/FakeNetwork.h"

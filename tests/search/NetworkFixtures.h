@@ -1,24 +1,10 @@
 #pragma once
 // Small helpers shared by the search tests.
 #include "search/NetTree.h"
+#include "tests/support/Printers.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <ostream>
-
-// Readable gtest messages for Qt texts.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << '[';
-    for (const QString &s : list)
-        *os << '"' << s.toStdString() << "\" ";
-    *os << ']';
-}
 
 namespace kestrane::testing {
 

@@ -1,5 +1,5 @@
 // The search list view with its buttons, keys, colours, panels and clipboard, on real widgets.
-#include "RecordingFeedback.h"
+#include "tests/support/RecordingFeedback.h"
 #include "views/SearchListController.h"
 #include "views/SearchListView.h"
 
@@ -337,7 +337,7 @@ TEST_F(SearchListViewTest, CopyAndPasteGoThroughTheClipboard)
     EXPECT_EQ(list.KindTag(2), KindHostName) << "a malformed address counts as a host name";
     EXPECT_EQ(view->model()->rowCount(), 3);
     EXPECT_EQ(panels[0], "search list # : 3");
-    EXPECT_EQ(feedback.busyOn, feedback.busyOff);
+    EXPECT_EQ(feedback.busyCalls.count(true), feedback.busyCalls.count(false));
 
     ClickRow(0);
     ClickRow(2, Qt::ShiftModifier);

@@ -1,4 +1,5 @@
-#include "Fixtures.h"
+#include "SearchListFixtures.h"
+#include "tests/support/LocaleScope.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -24,15 +25,20 @@ TEST(SearchList, DuplicateTestIgnoresCaseOverTheWholeText)
 
 TEST(SearchList, DuplicateTestFollowsALocaleChange)
 {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SearchList list;
-    AddAll(list, {"HOST-I"});
-    const bool englishI = list.SearchItemExists("host-i");
-    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    const bool turkishI = list.SearchItemExists("host-i");
-    const bool turkishDotless = list.SearchItemExists(QStringLiteral("host-\u0131"));
-    QLocale::setDefault(saved);
+    bool englishI = false;
+    bool turkishI = false;
+    bool turkishDotless = false;
+    {
+        const LocaleScope english(QLocale(QLocale::English, QLocale::UnitedStates));
+        AddAll(list, {"HOST-I"});
+        englishI = list.SearchItemExists("host-i");
+    }
+    {
+        const LocaleScope turkish(QLocale(QLocale::Turkish, QLocale::Turkey));
+        turkishI = list.SearchItemExists("host-i");
+        turkishDotless = list.SearchItemExists(QStringLiteral("host-\u0131"));
+    }
 
     EXPECT_TRUE(englishI);
     EXPECT_FALSE(turkishI);

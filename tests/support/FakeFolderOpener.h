@@ -1,7 +1,7 @@
 #pragma once
 // A folder opener for tests: records every name it is asked to open and fails for the names
 // it was told to fail.
-#include "FolderOpener.h"
+#include "platform/desktop/FolderOpener.h"
 
 #include <QSet>
 #include <QStringList>

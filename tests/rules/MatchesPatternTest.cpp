@@ -1,11 +1,13 @@
 #include "rules/MatchesPattern.h"
 
 #include <QLocale>
-#include "PrintQString.h"
+#include "tests/support/LocaleScope.h"
+#include "tests/support/Printers.h"
 
 #include <gtest/gtest.h>
 
 using namespace kestrane;
+using kestrane::testing::LocaleScope;
 
 TEST(MatchesPattern, KindsAndTheirCaseRules)
 {
@@ -54,13 +56,18 @@ TEST(MatchesPattern, KindsAndTheirCaseRules)
 
 TEST(MatchesPattern, ExactKindFollowsTheUserLocale)
 {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    const bool dotlessMatchesI = MatchesPattern(QStringLiteral("\u0131"), QStringLiteral("I"));
-    const bool iMatchesI = MatchesPattern(QStringLiteral("i"), QStringLiteral("I"));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const bool iMatchesIEnglish = MatchesPattern(QStringLiteral("i"), QStringLiteral("I"));
-    QLocale::setDefault(saved);
+    bool dotlessMatchesI = false;
+    bool iMatchesI = false;
+    bool iMatchesIEnglish = false;
+    {
+        const LocaleScope turkish(QLocale(QLocale::Turkish, QLocale::Turkey));
+        dotlessMatchesI = MatchesPattern(QStringLiteral("\u0131"), QStringLiteral("I"));
+        iMatchesI = MatchesPattern(QStringLiteral("i"), QStringLiteral("I"));
+    }
+    {
+        const LocaleScope english(QLocale(QLocale::English, QLocale::UnitedStates));
+        iMatchesIEnglish = MatchesPattern(QStringLiteral("i"), QStringLiteral("I"));
+    }
 
     EXPECT_TRUE(dotlessMatchesI);
     EXPECT_FALSE(iMatchesI);

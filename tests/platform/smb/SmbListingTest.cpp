@@ -1,5 +1,5 @@
 // The helper's stream format, request URLs, errno mapping, and the provider driving a
-// stand-in helper (tests/smb/fake-browse-helper.sh): no network and no libsmbclient involved.
+// stand-in helper (tests/platform/smb/fake-browse-helper.sh): no network and no libsmbclient involved.
 #include "platform/smb/SmbListing.h"
 #include "platform/smb/SmbProvider.h"
 

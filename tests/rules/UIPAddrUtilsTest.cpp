@@ -1,7 +1,7 @@
 #include "rules/KestraneError.h"
 #include "rules/UIPAddrUtils.h"
 
-#include "PrintQString.h"
+#include "tests/support/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "search/SearchEngine.h"
 #include "search/testing/InMemorySearchWindow.h"
 #include "searchlist/SearchList.h"
-#include "TestLan.h"
+#include "tests/support/WsdTestLan.h"
 
 #include <QElapsedTimer>
 #include <QFile>

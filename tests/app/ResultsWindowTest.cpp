@@ -1,14 +1,14 @@
 // The results tree and the stored settings through the real main window: a full search ends
 // sorted, header clicks, copying, opening folders, and the window's state surviving a restart.
-#include "../views/RecordingFeedback.h"
-#include "ResultsFixtures.h"
+#include "tests/support/RecordingFeedback.h"
+#include "tests/support/TreeListFixtures.h"
 
 #include "app/FormStorage.h"
 #include "app/UnitMain.h"
 #include "ipaddredit/UEditIPAddr.h"
 #include "platform/MemoryBrowser.h"
 #include "platform/ScriptedResolver.h"
-#include "platform/desktop/FakeFolderOpener.h"
+#include "tests/support/FakeFolderOpener.h"
 #include "platform/desktop/SettingsFile.h"
 #include "searchlist/SearchList.h"
 #include "views/SearchListController.h"

@@ -1,21 +1,12 @@
 #pragma once
 // Shared helpers for the search list tests.
-#include "../rules/PrintQString.h"
 #include "searchlist/AddItems.h"
+#include "tests/support/Printers.h"
+#include "tests/support/RecordingFeedback.h"
 
 #include <QStringList>
 
 namespace kestrane::testing {
-
-// Records what adding tells the user.
-struct RecordingFeedback : AddFeedback {
-    int beeps = 0;
-    QStringList boxes;
-    QList<bool> cursor;   // every SetBusyCursor call
-    void WarningBeep() override { ++beeps; }
-    void ErrorBox(const QString &text) override { boxes.append(text); }
-    void SetBusyCursor(bool busy) override { cursor.append(busy); }
-};
 
 // Records every notification of the list, in order.
 struct Recorder {

@@ -2,7 +2,7 @@
 // KFILE ("file server", master browser) and KPRINT ("print server"), OTHERGRP with KOTHER
 // ("other server", master browser), and SILENTGRP, whose master KGONE has gone away but is
 // still in the others' browse lists.
-#include "ClientNamespace.h"
+#include "tests/support/ClientNamespace.h"
 
 #include "platform/SystemResolver.h"
 #include "platform/smb/SmbProvider.h"

@@ -3,6 +3,7 @@
 // records instead of beeping and asking, and the usual row shapes.
 #include "views/ResultsActions.h"
 #include "views/TreeList.h"
+#include "tests/support/Printers.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -10,14 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
 #include <vector>
-
-// Readable QString values in test failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace kestrane::testing {
 

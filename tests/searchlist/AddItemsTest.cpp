@@ -1,4 +1,4 @@
-#include "Fixtures.h"
+#include "SearchListFixtures.h"
 
 #include "rules/KestraneError.h"
 #include "rules/UIPAddrUtils.h"
@@ -127,7 +127,7 @@ TEST(AddItems, AddressesAndRanges)
         AddFromInput(list, IPInput(c.range, c.first, c.second), fb);
         ASSERT_EQ(list.ItemCount(), c.count);
         EXPECT_EQ(fb.beeps, c.beeps);
-        EXPECT_EQ(fb.boxes, c.boxes);
+        EXPECT_EQ(fb.errorBoxes, c.boxes);
         EXPECT_EQ(list.CurrentIndex(), c.count - 1);
         if (c.count == 0)
             continue;
@@ -158,7 +158,7 @@ TEST(AddItems, RangeLimitCountsAddressesAlreadyInTheList)
     AddFromInput(list, IPInput(true, "10.0.0.0", "10.0.5.219"), fb);
     EXPECT_EQ(list.ItemCount(), 1001);
     EXPECT_EQ(list.ItemText(1000), "10.0.3.232");
-    EXPECT_EQ(fb.boxes.size(), 1);
+    EXPECT_EQ(fb.errorBoxes.size(), 1);
     // a further action grows the list past the limit
     AddFromInput(list, IPInput(true, "10.0.3.233", "10.0.3.240"), fb);
     EXPECT_EQ(list.ItemCount(), 1009);
@@ -251,7 +251,7 @@ TEST(AddItems, PasteFilesAddressesAndNames)
         EXPECT_EQ(list.CheckedCount(), list.ItemCount());
         EXPECT_EQ(list.CurrentIndex(), c.before.isEmpty() ? -1 : 0);   // does not move
         EXPECT_EQ(fb.beeps, 0);
-        EXPECT_EQ(fb.cursor, QList<bool>({true, false}));
+        EXPECT_EQ(fb.busyCalls, QList<bool>({true, false}));
         // one append notice (if anything was added), then the refresh
         QStringList expected;
         if (!c.added.isEmpty())
@@ -269,6 +269,6 @@ TEST(AddItems, PasteWithoutPlainTextOnlyBeeps)
     RecordingFeedback fb;
     PasteItems(list, std::nullopt, fb);
     EXPECT_EQ(fb.beeps, 1);
-    EXPECT_TRUE(fb.cursor.isEmpty());
+    EXPECT_TRUE(fb.busyCalls.isEmpty());
     EXPECT_TRUE(rec.events.isEmpty());
 }

@@ -1,6 +1,6 @@
 // The results tree widget: cells, layout, the selection list's order under real clicks and
 // keys, and the header's press mapping.
-#include "ResultsFixtures.h"
+#include "tests/support/TreeListFixtures.h"
 #include "views/ResultsRows.h"
 
 #include <QAction>

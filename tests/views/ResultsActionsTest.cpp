@@ -1,6 +1,6 @@
 // The results tree's handlers: copying, opening folders, the popup items and sorting.
-#include "ResultsFixtures.h"
-#include "platform/desktop/FakeFolderOpener.h"
+#include "tests/support/TreeListFixtures.h"
+#include "tests/support/FakeFolderOpener.h"
 #include "views/ResultsRows.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,9 @@
 #pragma once
-// Stands in for sounds and message boxes: records what would have been shown and answers
-// questions as scripted, without waiting.
+// Stands in for every sound and message box of the program: records what would have been
+// shown and answers questions as scripted, without waiting.
 #include "views/SearchListFeedback.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,7 +14,7 @@ class RecordingFeedback : public UserFeedback {
 public:
     void WarningBeep() override { ++beeps; }
     void ErrorBox(const QString &text) override { errorBoxes << text; }
-    void SetBusyCursor(bool busy) override { busy ? ++busyOn : ++busyOff; }
+    void SetBusyCursor(bool busy) override { busyCalls << busy; }
     bool ConfirmBox(QWidget *, const QString &caption, const QString &text) override
     {
         confirmations << caption + QLatin1Char('|') + text;
@@ -30,14 +31,13 @@ public:
         stopBoxes << title + QLatin1Char('|') + text;
     }
 
-    int beeps = 0;
-    int busyOn = 0;
-    int busyOff = 0;
-    bool confirmAnswer = false;
+    int beeps = 0;               // warning beeps
+    QList<bool> busyCalls;       // every SetBusyCursor, in order
+    bool confirmAnswer = false;  // the answer to ConfirmBox
     QStringList errorBoxes;
-    QStringList confirmations;
+    QStringList confirmations;   // "caption|text"
     QStringList informationBoxes;
-    QStringList stopBoxes;
+    QStringList stopBoxes;       // "title|text"
     std::function<void()> onInformation;   // runs while the information box would be open
 };
 

@@ -1,24 +1,14 @@
 #include "rules/TextRules.h"
 
 #include <QLocale>
-#include "PrintQString.h"
+#include "tests/support/LocaleScope.h"
+#include "tests/support/Printers.h"
 
 #include <gtest/gtest.h>
 
 using namespace kestrane;
 
-namespace {
-
-class LocaleScope {
-public:
-    explicit LocaleScope(const QLocale &locale) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(m_saved); }
-
-private:
-    QLocale m_saved;
-};
-
-} // namespace
+using kestrane::testing::LocaleScope;
 
 TEST(TextRules, TrimControlRemovesCodesUpTo32AtBothEndsOnly)
 {
