@@ -4,7 +4,7 @@
 // relies on: bounded names and counts, names handed out pass the checks (no control, path or
 // blank characters, no '.' hidden inside a label), and a message written again reads back the
 // same.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
 #include "platform/lan/DnsCodec.h"
 #include "platform/lan/LanChecks.h"

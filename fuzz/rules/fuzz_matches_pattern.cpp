@@ -1,6 +1,6 @@
 // Any text and pattern through MatchesPattern: no crash, and the result agrees with a plain
 // character-by-character reading of the rules.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
 #include "rules/MatchesPattern.h"
 #include "rules/TextRules.h"

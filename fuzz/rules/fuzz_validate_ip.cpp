@@ -1,5 +1,5 @@
 // Any text through the IP address rules: no crash, and the rules agree with each other.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
 #include "rules/KestraneError.h"
 #include "rules/TextRules.h"

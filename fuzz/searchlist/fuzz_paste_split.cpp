@@ -1,6 +1,6 @@
 // Any clipboard text through the paste: the line splitter, the host name splitter and the
 // paste into a list. No crash, and the results keep their promises.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
 #include "rules/TextRules.h"
 #include "rules/UIPAddrUtils.h"

@@ -3,7 +3,7 @@
 // reader accepts keeps the promises the rest of the program relies on: names pass the name
 // checks, a metadata address is plain http to the very sender, sizes stay within their bounds,
 // and outside text placed in our own messages stays where it was put. (HTTP itself is Qt's.)
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
 #include "platform/wsd/WsdChecks.h"
 #include "platform/wsd/WsdSoap.h"
