@@ -1,6 +1,6 @@
 #include "FormStorage.h"
 
-#include "GeneralErrorBox.h"
+#include <QDebug>
 #include "rules/TextRules.h"
 
 #include <QAbstractButton>
@@ -67,7 +67,7 @@ QString FourNumbers(int a, int b, int c, int d)
 
 FormStorage::FormStorage(FormStorageControls controls, QString path)
     : m_c(std::move(controls)), m_path(std::move(path)),
-      m_errorBox([](const QString &message) { ReportError(message); })
+      m_errorBox([](const QString &message) { qWarning().noquote() << message; })
 {
 }
 

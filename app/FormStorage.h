@@ -38,8 +38,8 @@ public:
 
     explicit FormStorage(FormStorageControls controls, QString path = SettingsFile::DefaultPath());
 
-    // Where a failed save is reported (the general error box); by default the program's error
-    // reporter.
+    // Where a failure to read or save the settings is reported (the window: the general error
+    // box); by default the log.
     void SetErrorBox(std::function<void(const QString &message)> errorBox);
 
     // At the first showing, before the window becomes visible. Returns true when the stored

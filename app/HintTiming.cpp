@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QHelpEvent>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QToolTip>
 #include <QWidget>
@@ -41,15 +40,13 @@ bool HintTimer::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void InstallHintTiming()
+void InstallHintTiming(QApplication &app)
 {
-    static QPointer<HintTimer> installed;
-    if (installed)
-        return;
     if (!dynamic_cast<HintStyle *>(QApplication::style()))
         QApplication::setStyle(new HintStyle(QApplication::style()->name()));
-    installed = new HintTimer(qApp);
-    qApp->installEventFilter(installed);
+    if (app.findChild<HintTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    app.installEventFilter(new HintTimer(&app));
 }
 
 } // namespace kestrane

@@ -3,13 +3,15 @@
 // HintShowDelayMs and goes again after HintHideDelayMs.
 #include <QObject>
 
+class QApplication;
+
 namespace kestrane {
 
 inline constexpr int HintShowDelayMs = 1000;
 inline constexpr int HintHideDelayMs = 10000;
 
-// Installs the timing on the running application (once; later calls do nothing).
-void InstallHintTiming();
+// Installs the timing on `app` (once; later calls do nothing).
+void InstallHintTiming(QApplication &app);
 
 // Shows the hints of the widgets it watches (the whole application) for HintHideDelayMs.
 class HintTimer : public QObject {

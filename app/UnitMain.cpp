@@ -1,21 +1,20 @@
 #include "UnitMain.h"
 
 #include "Anchors.h"
-#include "DefaultNetwork.h"
+#include "ApplicationSetup.h"
 #include "FormStorage.h"
-#include "GeneralErrorBox.h"
-#include "HintTiming.h"
 #include "StatusPanels.h"
 #include "WindowIcons.h"
 #include "WindowSearch.h"
 #include "WrapCheckBox.h"
 #include "ipaddredit/UEditIPAddr.h"
-#include "views/ResultsActions.h"
+#include "views/ResultsController.h"
+#include "views/RunHandler.h"
 #include "views/SearchListController.h"
-#include "views/SearchListFeedback.h"
 #include "views/SearchListIcons.h"
 #include "views/SearchListView.h"
 #include "views/TreeList.h"
+#include "views/UserFeedback.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,27 +127,34 @@ QPushButton *PushButton(QWidget *parent, const char *name, const QString &captio
 } // namespace
 
 template <typename F>
-void TfrmKestrane::Guarded(F &&handler)
+void TfrmKestrane::Run(F &&handler)
 {
-    try {
-        handler();
-    } catch (const std::exception &error) {
-        ShowGeneralError(ErrorMessage(error));
-    } catch (...) {
-        ShowGeneralError(QStringLiteral("Unknown error"));
-    }
+    RunHandler(*m_feedback, this, std::forward<F>(handler));
 }
 
+namespace {
+
+// The services, when every one of them is there.
+KestraneServices Checked(KestraneServices services)
+{
+    const std::pair<bool, const char *> given[] = {
+        {services.resolver != nullptr, "resolver"},         {services.browser != nullptr, "browser"},
+        {services.feedback != nullptr, "feedback"},         {services.folderOpener != nullptr, "folder opener"},
+        {services.workers != nullptr, "worker pool"},
+    };
+    for (const auto &[there, name] : given) {
+        if (!there)
+            throw std::invalid_argument(std::string("the window needs a ") + name);
+    }
+    return services;
+}
+
+} // namespace
+
 TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
-    : QMainWindow(parent), m_feedback(services.feedback), m_services(std::move(services))
+    : QMainWindow(parent), m_services(Checked(std::move(services))), m_feedback(m_services.feedback)
 {
     setObjectName(QStringLiteral("frmKestrane"));
-    if (!m_feedback)
-        m_feedback = std::make_shared<QtUserFeedback>();
-    if (!m_services.resolver)
-        m_services.resolver = MakeDefaultResolver();
-    if (!m_services.browser)
-        m_services.browser = MakeDefaultBrowser();
 
     setWindowTitle(QString::fromLatin1(MainTexts::Caption));
     setWindowIcon(WindowIcon(WindowPicture::Program));
@@ -163,7 +169,7 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
          [this] { TreeListHeaderClick(nullptr, 0); }},
         this);
     m_engine = std::make_unique<SearchEngine>(m_items, *m_searchWindow, m_services.resolver, m_services.browser,
-                                              m_services.deadlines, SearchLookAhead{}, m_services.workers);
+                                              m_services.deadlines, m_services.lookAhead, m_services.workers);
 
     resize(ClientSize);
     setMinimumSize(MinimumOuterSize - FrameAllowance);
@@ -174,8 +180,6 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
     }
     edHostname->setFocus();
 
-    SetErrorReporter([this](const QString &message) { ShowGeneralError(message); });
-    qApp->installEventFilter(this);
     FormCreate();
 
     // The controls' own state signals run their click reactions, so none are passed here.
@@ -187,8 +191,7 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
 TfrmKestrane::~TfrmKestrane()
 {
     if (FormStorage1)
-        RunGuarded([this] { FormStorage1->SaveAtDestroy(); });   // only when no save completed
-    SetErrorReporter({});
+        Run([this] { FormStorage1->SaveAtDestroy(); });   // only when no save completed
     m_engine.reset();
     // The views read the search list: they go before it does.
     delete m_listController;
@@ -222,6 +225,7 @@ void TfrmKestrane::CreateControls()
     m_windowAnchors->Place(bbExit, {672, 388, 65, 25}, rightBottom);
     bbSearch->setEnabled(false);
     bbCancel->setEnabled(false);
+    MarkCancelButton(bbCancel);
 
     StatusBar1 = Named(new StatusPanels(this), "StatusBar1");
     setStatusBar(StatusBar1);
@@ -238,6 +242,7 @@ void TfrmKestrane::CreateControls()
     widgets.search = bbSearch;
     widgets.setStatusPanel = [this](int panel, const QString &text) { StatusBar1->SetPanelText(panel, text); };
     m_listController = new SearchListController(m_items, widgets, *m_feedback);
+    m_results = new ResultsController(*TreeList, *m_feedback, *m_services.folderOpener, gbSearch, this);
 
     pmTreeList = TreeList->pmTreeList;
     miCopyAll = TreeList->miCopyAll;
@@ -344,7 +349,7 @@ void TfrmKestrane::CreateSearchGroup()
 void TfrmKestrane::BindEvents()
 {
     auto bind = [this](QAbstractButton *button, void (TfrmKestrane::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+        connect(button, &QAbstractButton::clicked, this, [this, handler] { Run([&] { (this->*handler)(); }); });
     };
     bind(bbSearch, &TfrmKestrane::bbSearchClick);
     bind(bbCancel, &TfrmKestrane::bbCancelClick);
@@ -361,11 +366,11 @@ void TfrmKestrane::BindEvents()
     // A radio button's click comes with its becoming checked, also when the program checks it.
     connect(rbName, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            Guarded([this] { rbNameClick(); });
+            Run([this] { rbNameClick(); });
     });
     connect(rbIP, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            Guarded([this] { rbIPClick(); });
+            Run([this] { rbIPClick(); });
     });
     // Of the two mode buttons only the checked one is a tab stop (the arrow keys move between
     // them), from the start on and whatever checks them: a click, the keys, the stored settings.
@@ -376,48 +381,28 @@ void TfrmKestrane::BindEvents()
     radioTabStops();
     connect(rbName, &QRadioButton::toggled, this, radioTabStops);
     connect(rbIP, &QRadioButton::toggled, this, radioTabStops);
-    connect(cbIpRange, &QCheckBox::toggled, this, [this] { Guarded([this] { cbIpRangeClick(); }); });
-    connect(cbResolveIpAddr, &QCheckBox::toggled, this, [this] { Guarded([this] { cbResolveIpAddrClick(); }); });
-    connect(edHostname, &QLineEdit::textChanged, this, [this] { Guarded([this] { edHostnameChange(); }); });
+    connect(cbIpRange, &QCheckBox::toggled, this, [this] { Run([this] { cbIpRangeClick(); }); });
+    connect(cbResolveIpAddr, &QCheckBox::toggled, this, [this] { Run([this] { cbResolveIpAddrClick(); }); });
+    connect(edHostname, &QLineEdit::textChanged, this, [this] { Run([this] { edHostnameChange(); }); });
     edHostname->installEventFilter(this);
     for (TIPEdit *field : {IPEdit1, IPEdit2}) {
         connect(field, &TIPEdit::OnKeyPress, this,
-                [this](TIPEdit *sender, QChar key) { Guarded([&] { IPEditKeyPress(sender, key); }); });
+                [this](TIPEdit *sender, QChar key) { Run([&] { IPEditKeyPress(sender, key); }); });
+        connect(field, &TIPEdit::OctetRangeError, this, [this](const QString &message) { m_feedback->ErrorBox(message); });
     }
 
     connect(clbItems, &SearchListView::CheckToggled, this,
-            [this](int row) { Guarded([&] { clbItemsClickCheck(row); }); });
-    connect(clbItems, &SearchListView::SelectionChangedByUser, this, [this] { Guarded([this] { clbItemsClick(); }); });
+            [this](int row) { Run([&] { clbItemsClickCheck(row); }); });
+    connect(clbItems, &SearchListView::SelectionChangedByUser, this, [this] { Run([this] { clbItemsClick(); }); });
     clbItems->drawItemHandler = [this](QPainter &painter, const QRect &rect, int row, bool selected) {
         clbItemsDrawItem(painter, rect, row, selected);
     };
     clbItems->keyDownHandler = [this](QKeyEvent *event) {
         bool consumed = false;
-        Guarded([&] { consumed = clbItemsKeyDown(event); });
+        Run([&] { consumed = clbItemsKeyDown(event); });
         return consumed;
     };
 
-    connect(TreeList, &TreeList::rowsDoubleClicked, this, [this] { Guarded([this] { TreeListDblClick(TreeList); }); });
-    connect(TreeList, &TreeList::keyDown, this, [this](int key, Qt::KeyboardModifiers modifiers) {
-        Guarded([&] { TreeListKeyDown(TreeList, key, modifiers); });
-    });
-    connect(TreeList, &TreeList::entered, this, [this] { Guarded([this] { TreeListEnter(TreeList); }); });
-    connect(TreeList, &TreeList::headerClicked, this,
-            [this](int column) { Guarded([&] { TreeListHeaderClick(TreeList, column); }); });
-    if (pmTreeList) {
-        pmTreeList->setObjectName(QStringLiteral("pmTreeList"));
-        connect(pmTreeList, &QMenu::aboutToShow, this, [this] { Guarded([this] { pmTreeListPopup(pmTreeList); }); });
-    }
-    auto bindItem = [this](QAction *item, const char *name, void (TfrmKestrane::*handler)(QObject *)) {
-        if (!item)
-            return;
-        item->setObjectName(QLatin1String(name));
-        connect(item, &QAction::triggered, this, [this, item, handler] { Guarded([&] { (this->*handler)(item); }); });
-    };
-    bindItem(miCopyAll, "miCopyAll", &TfrmKestrane::miCopyAllClick);
-    bindItem(miCopyCompNames, "miCopyCompNames", &TfrmKestrane::miCopyCompNamesClick);
-    bindItem(miCopyIPs, "miCopyIPs", &TfrmKestrane::miCopyIPsClick);
-    bindItem(miCopyComments, "miCopyComments", &TfrmKestrane::miCopyCommentsClick);
 }
 
 void TfrmKestrane::SetTabOrder()
@@ -443,9 +428,8 @@ void TfrmKestrane::SetEditColour(QLineEdit *edit, bool enabled)
 
 void TfrmKestrane::FormCreate()
 {
-    InstallHintTiming();
-    FSortColumn = 0;
-    FSortAscending = true;
+    // The hint timing is the application's (SetUpApplication); the sort state starts at
+    // Hostname, ascending, with the results tree.
     clbItems->setSelectionMode(QAbstractItemView::ExtendedSelection);
     SetHelpCursors(this);
 }
@@ -471,7 +455,7 @@ void TfrmKestrane::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         // The stored settings are applied here, before the window becomes visible.
-        Guarded([this] { FormStorage1->ApplyAtFirstShow(); });
+        Run([this] { FormStorage1->ApplyAtFirstShow(); });
     }
     QMainWindow::showEvent(event);
 }
@@ -479,7 +463,7 @@ void TfrmKestrane::showEvent(QShowEvent *event)
 void TfrmKestrane::closeEvent(QCloseEvent *event)
 {
     // Closing saves the settings at once, also when a running search keeps the window open.
-    Guarded([this] { FormStorage1->SaveAtClose(); });
+    Run([this] { FormStorage1->SaveAtClose(); });
     if (m_engine && m_engine->IsRunning()) {
         // The window stays until the search returns; then it closes (bbSearchClick).
         m_closeAfterSearch = true;
@@ -493,17 +477,9 @@ bool TfrmKestrane::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        // The modifiers are Shift, Ctrl and Alt; the Meta (Super) key is none of them.
-        const auto modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        // Esc anywhere in the window is the cancel button's, while that is enabled.
-        if (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->window() == this && bbCancel->isEnabled()) {
-            bbCancel->click();
-            return true;
-        }
         if (watched == edHostname && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             bool swallowed = false;
-            Guarded([&] { swallowed = edHostnameKeyPress(QLatin1Char('\r')); });
+            Run([&] { swallowed = edHostnameKeyPress(QLatin1Char('\r')); });
             if (swallowed)
                 return true;
         }
@@ -513,7 +489,7 @@ bool TfrmKestrane::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmKestrane::ShowGeneralError(const QString &message)
 {
-    m_feedback->StopBox(this, QString::fromLatin1(ApplicationTitle), GeneralErrorText(message));
+    m_feedback->GeneralErrorBox(this, message);
 }
 
 // ---- search ----
@@ -712,53 +688,57 @@ bool TfrmKestrane::clbItemsKeyDown(QKeyEvent *event)
 
 void TfrmKestrane::TreeListDblClick(QObject *)
 {
-    results::OpenSelectedFolders(*TreeList);
+    m_results->OpenSelectedFolders();
 }
 
 void TfrmKestrane::TreeListKeyDown(QObject *, int key, Qt::KeyboardModifiers modifiers)
 {
-    results::KeyDown(*TreeList, key, modifiers);
+    m_results->KeyDown(key, modifiers);
 }
 
 void TfrmKestrane::TreeListEnter(QObject *)
 {
-    results::Entered(*TreeList);
+    m_results->Entered();
 }
 
 void TfrmKestrane::TreeListHeaderClick(QObject *sender, int column)
 {
-    results::HeaderClick(*TreeList, FSortColumn, FSortAscending, gbSearch->isEnabled(), sender != nullptr, column);
+    m_results->HeaderClick(sender != nullptr, column);
 }
 
-int TfrmKestrane::TreeListCompare(QObject *, QTreeWidgetItem *first, QTreeWidgetItem *second)
+int TfrmKestrane::FSortColumn() const
 {
-    return results::Compare(kestrane::TreeList::RowText(first), kestrane::TreeList::RowText(second), FSortColumn,
-                            FSortAscending);
+    return TreeList->SortColumn();
+}
+
+bool TfrmKestrane::FSortAscending() const
+{
+    return TreeList->SortAscending();
 }
 
 void TfrmKestrane::pmTreeListPopup(QObject *)
 {
-    results::UpdatePopupItems(*TreeList);
+    m_results->UpdatePopupItems();
 }
 
 void TfrmKestrane::miCopyAllClick(QObject *)
 {
-    results::CopySelected(*TreeList, CopyPart::WholeRow);
+    m_results->CopySelected(CopyPart::WholeRow);
 }
 
 void TfrmKestrane::miCopyCompNamesClick(QObject *)
 {
-    results::CopySelected(*TreeList, CopyPart::NameField);
+    m_results->CopySelected(CopyPart::NameField);
 }
 
 void TfrmKestrane::miCopyIPsClick(QObject *)
 {
-    results::CopySelected(*TreeList, CopyPart::IpField);
+    m_results->CopySelected(CopyPart::IpField);
 }
 
 void TfrmKestrane::miCopyCommentsClick(QObject *)
 {
-    results::CopySelected(*TreeList, CopyPart::LastField);
+    m_results->CopySelected(CopyPart::LastField);
 }
 
 } // namespace kestrane

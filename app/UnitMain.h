@@ -2,8 +2,7 @@
 // The main window: its controls, their start state and the bindings of their events to the
 // handlers. The handlers only switch control states or call into the search list, the
 // search run and the views.
-#include "platform/NetworkBrowser.h"
-#include "platform/Resolver.h"
+#include "KestraneServices.h"
 #include "search/SearchEngine.h"
 #include "searchlist/AddItems.h"
 #include "searchlist/SearchList.h"
@@ -28,6 +27,7 @@ namespace kestrane {
 
 class AnchorKeeper;
 class FormStorage;
+class ResultsController;
 class SearchListController;
 class SearchListView;
 class StatusPanels;
@@ -35,15 +35,6 @@ class TIPEdit;
 class TreeList;
 class UserFeedback;
 class WindowSearch;
-
-// What the window works with; the program passes the real services, tests their own.
-struct KestraneServices {
-    std::shared_ptr<Resolver> resolver;
-    std::shared_ptr<NetworkBrowser> browser;
-    std::shared_ptr<UserFeedback> feedback;   // null: real sounds and message boxes
-    SearchDeadlines deadlines;
-    std::shared_ptr<WorkerPool> workers;      // null: the search engine makes its own
-};
 
 // The window's texts.
 namespace MainTexts {
@@ -57,6 +48,7 @@ QString AboutText();
 class TfrmKestrane : public QMainWindow {
     Q_OBJECT
 public:
+    // Every service must be given (std::invalid_argument otherwise).
     explicit TfrmKestrane(KestraneServices services, QWidget *parent = nullptr);
     ~TfrmKestrane() override;
 
@@ -110,9 +102,9 @@ public:
     // The stored placement and control states (applied at the first showing, saved at close).
     std::unique_ptr<FormStorage> FormStorage1;
 
-    // ---- sort state of the results ----
-    int FSortColumn = 0;
-    bool FSortAscending = true;
+    // ---- sort state of the results: the results tree's own ----
+    int FSortColumn() const;
+    bool FSortAscending() const;
 
     // ---- handlers ----
     void FormCreate();
@@ -144,7 +136,6 @@ public:
     void TreeListKeyDown(QObject *sender, int key, Qt::KeyboardModifiers modifiers);
     void TreeListEnter(QObject *sender);
     void TreeListHeaderClick(QObject *sender, int column);
-    int TreeListCompare(QObject *sender, QTreeWidgetItem *first, QTreeWidgetItem *second);
     void pmTreeListPopup(QObject *sender);
     void miCopyAllClick(QObject *sender);
     void miCopyCompNamesClick(QObject *sender);
@@ -177,14 +168,15 @@ private:
     void AnswerBoxesWhileEnding();
     // Runs a handler; an error that escapes it goes to the general error box.
     template <typename F>
-    void Guarded(F &&handler);
+    void Run(F &&handler);
 
     SearchList m_items;
-    std::shared_ptr<UserFeedback> m_feedback;
     KestraneServices m_services;
+    std::shared_ptr<UserFeedback> m_feedback;   // the services' feedback
     AnchorKeeper *m_windowAnchors = nullptr;
     AnchorKeeper *m_groupAnchors = nullptr;
     SearchListController *m_listController = nullptr;
+    ResultsController *m_results = nullptr;
     WindowSearch *m_searchWindow = nullptr;
     std::unique_ptr<SearchEngine> m_engine;
     bool m_closeAfterSearch = false;

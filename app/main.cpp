@@ -1,18 +1,31 @@
 // Kestrane: finds computers on a Windows-style local network.
 //
+// main() is the one place that builds the program's services and hands them to the window
+// (KestraneServices): the name resolver, the network browser, the user feedback, the folder
+// opener, the worker pool, and the address book that WS-Discovery fills and the resolver reads.
+//
 // Environment, for screenshots and trying the program out only:
 //   KESTRANE_FAKE_NETWORK=<file>  use the made-up network of the file instead of the real one
 //                                 (format in app/FakeNetwork.h)
 //   KESTRANE_SCREENSHOT=<file>    fill the window, save a PNG picture of it and quit; only with
 //                                 KESTRANE_FAKE_NETWORK and XDG_CONFIG_HOME set to a private
 //                                 folder (app/ScreenshotRun.h), and the settings stay unsaved
+#include "ApplicationSetup.h"
 #include "EndRequests.h"
 #include "FakeNetwork.h"
 #include "FormStorage.h"
-#include "GeneralErrorBox.h"
+#include "KestraneApplication.h"
+#include "KestraneServices.h"
 #include "ScreenshotRun.h"
 #include "UnitMain.h"
+#include "platform/NetworkProvider.h"
+#include "platform/SystemResolver.h"
+#include "platform/desktop/FolderOpener.h"
+#include "platform/smb/SmbProvider.h"
+#include "platform/wsd/WsdAddresses.h"
+#include "platform/wsd/WsdProvider.h"
 #include "search/WorkerPool.h"
+#include "views/QtUserFeedback.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,14 +45,20 @@ int main(int argc, char **argv)
         }
     }
 
-    KestraneApplication app(argc, argv);
+    KestraneServices services;
+    services.feedback = std::make_shared<QtUserFeedback>();
+    // An error that escapes every handler ends in the general error box.
+    KestraneApplication app(argc, argv, [feedback = services.feedback](const QString &message) {
+        feedback->GeneralErrorBox(QApplication::activeWindow(), message);
+    });
     QApplication::setApplicationName(QStringLiteral("kestrane"));
     QApplication::setOrganizationName(QStringLiteral("Kestrane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrane"));
+    SetUpApplication(app);
 
-    KestraneServices services;
     // The one pool of worker threads for the platform calls of every search.
-    services.workers = WorkerPool::Create();
+    services.workers = WorkerPool::Create(WorkerPoolLimits{});
+    services.folderOpener = std::make_shared<DesktopFolderOpener>();
     FakeNetwork fake;
     if (!fakePath.isEmpty()) {
         try {
@@ -50,6 +69,14 @@ int main(int argc, char **argv)
         }
         services.resolver = fake.resolver;
         services.browser = fake.browser;
+    } else {
+        // Computers found by WS-Discovery are often in no DNS or hosts file: the resolver falls
+        // back on the addresses they answered from, which the provider records in the book.
+        const auto addressBook = std::make_shared<WsdAddressBook>();
+        services.resolver = MakeResolverWithWsdAddresses(std::make_shared<SystemResolver>(), addressBook);
+        // The SMB browse list first, then WS-Discovery.
+        services.browser = std::make_shared<ProviderBrowser>(
+            std::vector<std::shared_ptr<NetworkProvider>>{MakeSmbProvider(), MakeWsdProvider(addressBook)});
     }
 
     int status = 0;

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
@@ -37,13 +36,6 @@ constexpr int kTextRoom = 5;
 
 // The line the bad-text check of Text is known by in its message.
 constexpr int kBadTextLine = 185;
-
-void ShowOctetMessageBox(QWidget *parent, const QString &message)
-{
-    QMessageBox::critical(parent, QStringLiteral("Error"), message, QMessageBox::Ok);
-}
-
-TIPEdit::OctetMessageFn g_octetMessageFn = &ShowOctetMessageBox;
 
 bool IsDecimalDigits(const QString &text)
 {
@@ -544,7 +536,7 @@ void TIPEdit::OctetChange(OctetBox *box)
     if (IsDecimalDigits(text) && text.toInt() > 255) {
         SetBoxText(i, QStringLiteral("255"));
         box->selectAll();
-        g_octetMessageFn(box, OctetRangeMessage(text));
+        emit OctetRangeError(OctetRangeMessage(text));
         return;
     }
     // Only an edit moves on to the next box; a text set by the program never does.
@@ -562,13 +554,6 @@ QString TIPEdit::OctetRangeMessage(const QString &previousText)
     return previousText
            + QStringLiteral(" is not a valid entry. Please specify a value between 0 and 255 "
                             "for this field.");
-}
-
-TIPEdit::OctetMessageFn TIPEdit::SetOctetMessageFn(OctetMessageFn fn)
-{
-    const OctetMessageFn previous = g_octetMessageFn;
-    g_octetMessageFn = fn ? fn : &ShowOctetMessageBox;
-    return previous;
 }
 
 // ---- Look -----------------------------------------------------------------------------------

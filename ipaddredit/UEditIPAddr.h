@@ -10,7 +10,7 @@
 // next box with its text selected, Left/Right at a box's edge move to the neighbour box, Backspace
 // at the start of a box moves to the previous box and removes its last character, a third digit
 // moves on to the next box. Every other key types nothing. Enter raises OnKeyPress.
-// A box value above 255 is corrected to 255 and reported in an error box.
+// A box value above 255 is corrected to 255 and reported through OctetRangeError.
 //
 // Mouse: a click into a box focuses it with the caret where clicked; a click on a dot focuses
 // the box left of it with the caret at the end; a click on the panel's frame above or below a
@@ -75,15 +75,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // How the out-of-range message is shown. The default shows a modal error box ("Error",
-    // error icon, one OK button) over `parent`. Tests install their own function.
-    using OctetMessageFn = void (*)(QWidget *parent, const QString &message);
-    // Installs `fn` (nullptr restores the default) and returns the previous function.
-    static OctetMessageFn SetOctetMessageFn(OctetMessageFn fn);
-    // The text shown when a box held `previousText`, a value above 255.
+    // The message for a box that held `previousText`, a value above 255.
     static QString OctetRangeMessage(const QString &previousText);
 
 signals:
+    // A box held a value above 255 and now shows "255", selected. The field shows no box of its
+    // own: its owner tells the user `message` (the program: an error box, "Error", one OK
+    // button), while the focus stays in the box.
+    void OctetRangeError(const QString &message);
+
     // Enter in any octet box, whatever modifiers are held. `key` is the carriage return.
     // The key itself is not consumed by the field.
     void OnKeyPress(kestrane::TIPEdit *sender, QChar key);

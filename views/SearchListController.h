@@ -1,7 +1,7 @@
 #pragma once
 // The behaviour of the search list view: the seven buttons, the keys of the list, the status
 // panels 0, 1 and 2, and the one place where the list's notifications reach the widgets.
-#include "SearchListFeedback.h"
+#include "UserFeedback.h"
 #include "SearchListView.h"
 #include "searchlist/AddItems.h"
 

@@ -128,7 +128,9 @@ TreeListHeader::TreeListHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, pa
     setSectionsClickable(false);
     setSectionsMovable(false);
     setHighlightSections(false);
+    // The toolkit's own indicator stays hidden: paintSection draws ours, from the same state.
     setSortIndicatorShown(false);
+    connect(this, &QHeaderView::sortIndicatorChanged, this, [this] { viewport()->update(); });
     setStretchLastSection(false);
     setSectionResizeMode(QHeaderView::Interactive);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -139,18 +141,11 @@ QSize TreeListHeader::sizeHint() const
     return {QHeaderView::sizeHint().width(), 18};
 }
 
-void TreeListHeader::SetArrow(int column, bool ascending)
-{
-    m_arrowColumn = column;
-    m_arrowAscending = ascending;
-    viewport()->update();
-}
-
 int TreeListHeader::ImageIndexOf(int column) const
 {
-    if (column != m_arrowColumn)
+    if (column != sortIndicatorSection())
         return -1;
-    return m_arrowAscending ? 0 : 1;
+    return sortIndicatorOrder() == Qt::AscendingOrder ? 0 : 1;
 }
 
 int TreeListHeader::ColumnAtX(int x) const
@@ -223,7 +218,7 @@ TreeList::TreeList(QWidget *parent) : QTreeWidget(parent)
     m_header->resizeSection(ColumnHostname, 180);
     m_header->resizeSection(ColumnIP, 90);
     m_header->resizeSection(ColumnComment, 800);
-    m_header->SetArrow(ColumnHostname, true);
+    m_header->setSortIndicator(ColumnHostname, Qt::AscendingOrder);
 
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -510,6 +505,8 @@ void TreeList::DeselectAllRows()
 
 void TreeList::SortRows(int column, bool ascending)
 {
+    const Qt::SortOrder sortOrder = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    m_header->setSortIndicator(column, sortOrder);
     const QList<QTreeWidgetItem *> rows = RowsInTreeOrder();
     if (rows.isEmpty())
         return;
@@ -553,7 +550,17 @@ void TreeList::SortRows(int column, bool ascending)
             static_cast<TreeListItem *>(rows.at(i))->m_rank
                 = rankOfSlot[static_cast<std::size_t>(slotOfRow[static_cast<std::size_t>(i)])];
     }
-    model()->sort(0, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    model()->sort(0, sortOrder);
+}
+
+int TreeList::SortColumn() const
+{
+    return m_header->sortIndicatorSection();
+}
+
+bool TreeList::SortAscending() const
+{
+    return m_header->sortIndicatorOrder() == Qt::AscendingOrder;
 }
 
 QPixmap TreeList::ArrowImage(int index)

@@ -39,7 +39,8 @@ private:
 
 // The header of the results tree: flat, 18 pixels high, bold titles, our own sort arrow, and a
 // press signal that reports a column for every press of the left button, the second press of
-// a double click included. A double click on a divider does nothing more.
+// a double click included. A double click on a divider does nothing more. The header's sort
+// indicator (which our arrow shows) is the results' sort state.
 class TreeListHeader : public QHeaderView {
     Q_OBJECT
 public:
@@ -47,11 +48,8 @@ public:
 
     QSize sizeHint() const override;
 
-    // The column that shows the arrow (-1: none) and which arrow it shows.
-    void SetArrow(int column, bool ascending);
-    int ArrowColumn() const { return m_arrowColumn; }
-    bool ArrowAscending() const { return m_arrowAscending; }
-    // Index of the picture shown on `column` (0 down, 1 up), or -1 for none.
+    // Index of the picture shown on `column` (0 down for ascending, 1 up for descending), or -1
+    // for none.
     int ImageIndexOf(int column) const;
 
     // The column a press at viewport x reports: the column under it, the last one right of
@@ -65,10 +63,6 @@ protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-
-private:
-    int m_arrowColumn = 0;
-    bool m_arrowAscending = true;
 };
 
 class TreeList : public QTreeWidget {
@@ -107,8 +101,13 @@ public:
 
     // ---- sorting ----
     // Sorts every level with a stable sort by the field of `column` (0 name, 1 IP, 2 last,
-    // anything else the whole text) in the order of FieldOrder (ResultsRows.h).
+    // anything else the whole text) in the order of FieldOrder (ResultsRows.h), and makes that
+    // the sort state the header's arrow shows.
     void SortRows(int column, bool ascending);
+    // The sort state: the column the rows were last sorted by and the direction (at start:
+    // Hostname, ascending).
+    int SortColumn() const;
+    bool SortAscending() const;
 
     TreeListHeader *Header() const { return m_header; }
     // The two 13 x 13 arrows: 0 points down, 1 points up.

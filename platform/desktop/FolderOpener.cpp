@@ -101,19 +101,4 @@ bool DesktopFolderOpener::OpenNetworkFolder(const QString &name)
     return ok;
 }
 
-namespace {
-FolderOpener *g_override = nullptr;
-}
-
-FolderOpener &DefaultFolderOpener()
-{
-    static DesktopFolderOpener desktop;
-    return g_override ? *g_override : desktop;
-}
-
-void SetDefaultFolderOpener(FolderOpener *opener)
-{
-    g_override = opener;
-}
-
 } // namespace kestrane

@@ -38,8 +38,4 @@ private:
     int m_answerTimeoutMs;
 };
 
-// The opener the window uses. Tests put a fake in its place; nullptr restores the desktop's.
-FolderOpener &DefaultFolderOpener();
-void SetDefaultFolderOpener(FolderOpener *opener);
-
 } // namespace kestrane

@@ -5,35 +5,29 @@ namespace {
 
 class FallbackResolver final : public Resolver {
 public:
-    FallbackResolver(std::shared_ptr<Resolver> primary, WsdAddressBook &book)
-        : primary_(std::move(primary)), book_(book)
+    FallbackResolver(std::shared_ptr<Resolver> primary, std::shared_ptr<const WsdAddressBook> book)
+        : primary_(std::move(primary)), book_(std::move(book))
     {
     }
 
     QString GetIPFromHostName(const QString &hostName) override
     {
         QString address = primary_ ? primary_->GetIPFromHostName(hostName) : QString();
-        return address.isEmpty() ? book_.AddressOf(hostName) : address;
+        return address.isEmpty() ? book_->AddressOf(hostName) : address;
     }
 
     QString GetHostNameFromIP(const QString &ipAddress) override
     {
         QString name = primary_ ? primary_->GetHostNameFromIP(ipAddress) : QString();
-        return name.isEmpty() ? book_.NameOf(ipAddress) : name;
+        return name.isEmpty() ? book_->NameOf(ipAddress) : name;
     }
 
 private:
     std::shared_ptr<Resolver> primary_;
-    WsdAddressBook &book_;
+    std::shared_ptr<const WsdAddressBook> book_;
 };
 
 } // namespace
-
-WsdAddressBook &WsdAddressBook::Shared()
-{
-    static WsdAddressBook book;
-    return book;
-}
 
 void WsdAddressBook::Record(const QString &name, const QHostAddress &address)
 {
@@ -62,16 +56,10 @@ QString WsdAddressBook::NameOf(const QString &address) const
     return byAddress_.value(address);
 }
 
-void WsdAddressBook::Clear()
+std::shared_ptr<Resolver> MakeResolverWithWsdAddresses(std::shared_ptr<Resolver> primary,
+                                                       std::shared_ptr<const WsdAddressBook> book)
 {
-    std::lock_guard lock(mutex_);
-    byName_.clear();
-    byAddress_.clear();
-}
-
-std::shared_ptr<Resolver> MakeResolverWithWsdAddresses(std::shared_ptr<Resolver> primary, WsdAddressBook &book)
-{
-    return std::make_shared<FallbackResolver>(std::move(primary), book);
+    return std::make_shared<FallbackResolver>(std::move(primary), std::move(book));
 }
 
 } // namespace kestrane

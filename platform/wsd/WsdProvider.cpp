@@ -14,7 +14,7 @@ using wsd::Group;
 
 class WsdProvider final : public NetworkProvider {
 public:
-    explicit WsdProvider(WsdOptions options) : options_(options) {}
+    WsdProvider(std::shared_ptr<WsdAddressBook> book, WsdOptions options) : book_(std::move(book)), options_(options) {}
 
     QString Name() const override { return QString::fromLatin1(WsdProviderName); }
 
@@ -88,7 +88,8 @@ private:
         computers.reserve(round.hosts.size());
         for (const wsd::Host &host : round.hosts) {
             computers.push_back(host.info);
-            WsdAddressBook::Shared().Record(host.info.name, host.address);
+            if (book_)
+                book_->Record(host.info.name, host.address);
         }
         auto groups = wsd::GroupComputers(computers);
         std::lock_guard lock(mutex_);
@@ -97,6 +98,7 @@ private:
         return groups;
     }
 
+    const std::shared_ptr<WsdAddressBook> book_;
     const WsdOptions options_;
     std::mutex mutex_;
     uint64_t walk_ = 0;
@@ -105,9 +107,9 @@ private:
 
 } // namespace
 
-std::shared_ptr<NetworkProvider> MakeWsdProvider(WsdOptions options)
+std::shared_ptr<NetworkProvider> MakeWsdProvider(std::shared_ptr<WsdAddressBook> book, WsdOptions options)
 {
-    return std::make_shared<WsdProvider>(options);
+    return std::make_shared<WsdProvider>(std::move(book), options);
 }
 
 } // namespace kestrane

@@ -8,12 +8,14 @@
 // no description). Computers that joined neither a workgroup nor a domain are listed under
 // "(not joined)", a name no real workgroup can have. One discovery round runs in ListDomains;
 // the ListComputers calls of the same walk read its result; BeginWalk drops it. The address
-// each computer answered from goes to WsdAddressBook::Shared() (see WsdAddresses.h).
+// each computer answered from goes to the address book the provider was given (WsdAddresses.h).
 #include "platform/NetworkProvider.h"
 
 #include <memory>
 
 namespace kestrane {
+
+class WsdAddressBook;
 
 struct WsdOptions {
     int quietMs = 600;        // stop collecting once no new match came for this long
@@ -25,6 +27,7 @@ struct WsdOptions {
 inline constexpr char WsdProviderName[] = "Web Services Discovery";
 inline constexpr char WsdNotJoinedName[] = "(not joined)";
 
-std::shared_ptr<NetworkProvider> MakeWsdProvider(WsdOptions options = {});
+// `book` receives the computers' addresses; without one they are not recorded.
+std::shared_ptr<NetworkProvider> MakeWsdProvider(std::shared_ptr<WsdAddressBook> book, WsdOptions options = {});
 
 } // namespace kestrane

@@ -1,11 +1,10 @@
 // The main window on real widgets: layout, modes, Enter keys, Esc, hints and help cursors,
 // the general error box, and whole quick searches clicked through the window.
-#include "tests/support/RecordingFeedback.h"
+#include "WindowServices.h"
 #include "tests/support/Printers.h"
 
 #include "app/EndRequests.h"
 #include "app/FakeNetwork.h"
-#include "app/GeneralErrorBox.h"
 #include "app/ScreenshotRun.h"
 #include "app/StatusPanels.h"
 #include "app/UnitMain.h"
@@ -77,12 +76,7 @@ protected:
     void OpenWindow()
     {
         window.reset();
-        KestraneServices services;
-        services.resolver = resolver;
-        services.browser = std::make_shared<MemoryBrowser>(QString());
-        services.feedback = feedback;
-        services.deadlines.lookupMs = 5000;
-        window = std::make_unique<TfrmKestrane>(services);
+        window = std::make_unique<TfrmKestrane>(testing::WindowServices(resolver, QString(), feedback));
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -235,8 +229,8 @@ TEST_F(MainWindowTest, StartsInItsDesignedState)
     EXPECT_EQ(window->bbExit->text(), "E&xit");
     EXPECT_TRUE(window->bbAbout->text().isEmpty());
     EXPECT_EQ(window->clbItems->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(window->FSortColumn, 0);
-    EXPECT_TRUE(window->FSortAscending);
+    EXPECT_EQ(window->FSortColumn(), 0);
+    EXPECT_TRUE(window->FSortAscending());
     EXPECT_EQ(window->minimumSize(), QSize(400 - 8, 253 - 34));
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_EQ(QApplication::focusWidget(), window->edHostname);
@@ -774,27 +768,6 @@ TEST_F(MainWindowTest, AHintGoesAfterTenSeconds)
     EXPECT_LT(timer.elapsed(), 14000);
 }
 
-struct ErrorTextCase {
-    const char *message;
-    const char *shown;
-};
-
-TEST(GeneralErrorText, AppendsAPeriodAfterCharactersThatSortAfterIt)
-{
-    const ErrorTextCase cases[] = {
-        {"Leading zero not allowed. IPAddressString[010.0.0.1]", "Leading zero not allowed. IPAddressString[010.0.0.1]."},
-        {"Bad IP address string given to component (UEditIPAddr, line 185)",
-         "Bad IP address string given to component (UEditIPAddr, line 185)"},
-        {"done.", "done."},
-        {"count 7", "count 7."},
-        {"what?", "what?."},
-        {"quoted!", "quoted!"},
-        {"", ""},
-    };
-    for (const ErrorTextCase &c : cases)
-        EXPECT_EQ(GeneralErrorText(QString::fromLatin1(c.message)), c.shown) << c.message;
-}
-
 TEST_F(MainWindowTest, AnErrorInAHandlerShowsTheGeneralBoxAndTheProgramGoesOn)
 {
     QTest::mouseClick(window->rbIP, Qt::LeftButton);
@@ -1040,12 +1013,8 @@ TEST_F(QuickSearchTest, ALookupPastItsDeadlineCountsAsNotFound)
 {
     // The hung lookup is never released: the run gives it up after its deadline.
     window.reset();
-    KestraneServices services;
-    services.resolver = resolver;
-    services.browser = std::make_shared<MemoryBrowser>(QString());
-    services.feedback = feedback;
+    KestraneServices services = testing::WindowServices(resolver, QString(), feedback);
     services.deadlines.lookupMs = 300;
-    services.workers = WorkerPool::Create();
     window = std::make_unique<TfrmKestrane>(services);
     window->show();
     window->Items().AddItem(QStringLiteral("ghost"), KindHostName, true);
@@ -1074,12 +1043,8 @@ TEST_F(MainWindowTest, ClosingTheWindowWithLookupsInFlightEndsCleanly)
     // 80 addresses whose reverse lookups never answer by themselves: the run starts 64 at
     // once and gives each up at its deadline.
     window.reset();
-    KestraneServices services;
-    services.resolver = resolver;
-    services.browser = std::make_shared<MemoryBrowser>(QString());
-    services.feedback = feedback;
+    KestraneServices services = testing::WindowServices(resolver, QString(), feedback);
     services.deadlines.lookupMs = 400;
-    services.workers = WorkerPool::Create();
     window = std::make_unique<TfrmKestrane>(services);
     window->show();
     for (int i = 0; i < 80; ++i) {

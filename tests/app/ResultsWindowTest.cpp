@@ -1,6 +1,6 @@
 // The results tree and the stored settings through the real main window: a full search ends
 // sorted, header clicks, copying, opening folders, and the window's state surviving a restart.
-#include "tests/support/RecordingFeedback.h"
+#include "WindowServices.h"
 #include "tests/support/TreeListFixtures.h"
 
 #include "app/FormStorage.h"
@@ -8,7 +8,6 @@
 #include "ipaddredit/UEditIPAddr.h"
 #include "platform/MemoryBrowser.h"
 #include "platform/ScriptedResolver.h"
-#include "tests/support/FakeFolderOpener.h"
 #include "platform/desktop/SettingsFile.h"
 #include "searchlist/SearchList.h"
 #include "views/SearchListController.h"
@@ -45,12 +44,8 @@ protected:
     {
         resolver = ScriptedResolver::FromText(
             QStringLiteral("pc01=10.0.0.10\npc02=10.0.0.9\npc03=10.1.0.1\npc10=10.0.0.2"));
-        KestraneServices services;
-        services.resolver = resolver;
-        services.browser = std::make_shared<MemoryBrowser>(QString::fromLatin1(kNetwork));
-        services.feedback = feedback;
-        services.deadlines.lookupMs = 5000;
-        auto window = std::make_unique<TfrmKestrane>(services);
+        auto window = std::make_unique<TfrmKestrane>(
+            testing::WindowServices(resolver, QString::fromLatin1(kNetwork), feedback, opener));
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -82,6 +77,7 @@ protected:
 
     std::shared_ptr<ScriptedResolver> resolver;
     std::shared_ptr<testing::RecordingFeedback> feedback = std::make_shared<testing::RecordingFeedback>();
+    std::shared_ptr<FakeFolderOpener> opener = std::make_shared<FakeFolderOpener>();
 };
 
 TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
@@ -98,7 +94,7 @@ TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
     QHeaderView *header = tree.header();
     QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
-    EXPECT_FALSE(window->FSortAscending);
+    EXPECT_FALSE(window->FSortAscending());
     EXPECT_EQ(Names(tree), (QStringList{"Windows Network (SMB) (#2)", "  WORKGROUP (#3)", "    PC10",
                                         "    PC02", "    PC01", "  OFFICE (#1)", "    PC03"}));
     EXPECT_EQ(tree.Header()->ImageIndexOf(0), 1);
@@ -106,10 +102,10 @@ TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
     // The IP header sorts by address text; header clicks wait while the search group is off.
     window->gbSearch->setEnabled(false);
     window->TreeListHeaderClick(window->TreeList, 1);
-    EXPECT_EQ(window->FSortColumn, 0);
+    EXPECT_EQ(window->FSortColumn(), 0);
     window->gbSearch->setEnabled(true);
     window->TreeListHeaderClick(window->TreeList, 1);
-    EXPECT_EQ(window->FSortColumn, 1);
+    EXPECT_EQ(window->FSortColumn(), 1);
     EXPECT_EQ(Names(tree), (QStringList{"Windows Network (SMB) (#2)", "  OFFICE (#1)", "    PC03",
                                         "  WORKGROUP (#3)", "    PC01", "    PC10", "    PC02"}))
         << "10.0.0.10 < 10.0.0.2 < 10.0.0.9 as text";
@@ -119,8 +115,8 @@ TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
     // The next search ends sorted by host name ascending again.
     window->bbSearch->click();
     EXPECT_EQ(Names(tree), ascending);
-    EXPECT_EQ(window->FSortColumn, 0);
-    EXPECT_TRUE(window->FSortAscending);
+    EXPECT_EQ(window->FSortColumn(), 0);
+    EXPECT_TRUE(window->FSortAscending());
 }
 
 TEST_F(ResultsWindowTest, CopyPopupAndOpenThroughTheWindow)
@@ -149,19 +145,15 @@ TEST_F(ResultsWindowTest, CopyPopupAndOpenThroughTheWindow)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("WORKGROUP (#3)\r\nprint server\r\nfile server"));
 
     // Opening: the last selected first; the domain row and the "reached" row are skipped.
-    FakeFolderOpener opener;
-    opener.failing = {"PC02"};
-    testing::RecordingResultsFeedback recorder;
-    ScopedFolderOpener useOpener(&opener);
-    SetDefaultResultsFeedback(&recorder);
+    opener->failing = {"PC02"};
+    feedback->events.clear();
     tree.ClickRow(row("PC10;"), Qt::ControlModifier);
     // Ctrl+double-click on a selected row: the first press takes it out of the selection, the
     // second puts it back, first; then the selection opens.
     testing::DoubleClickRow(tree, row("PC01;"), Qt::ControlModifier);
-    SetDefaultResultsFeedback(nullptr);
-    EXPECT_EQ(opener.requests, (QStringList{"PC01", "PC02"}));
-    EXPECT_EQ(recorder.events, (QStringList{"error-beep", "failures"}));
-    EXPECT_EQ(recorder.failureTexts.value(0), "Network folder(s) couldn't opened!\n" + TreeList::RowText(row("PC02;")));
+    EXPECT_EQ(opener->requests, (QStringList{"PC01", "PC02"}));
+    EXPECT_EQ(feedback->events, (QStringList{"error-beep", "failures"}));
+    EXPECT_EQ(feedback->failureTexts.value(0), "Network folder(s) couldn't opened!\n" + TreeList::RowText(row("PC02;")));
 }
 
 // Clicks through the window system, so that a right press opens the popup menu as it does for
@@ -326,11 +318,7 @@ TEST_F(ResultsWindowTest, AnUnreadableSettingsFileIsReportedAndNeverWrittenOver)
 TEST_F(ResultsWindowTest, AWindowNeverShownStoresNothing)
 {
     {
-        KestraneServices services;
-        services.resolver = ScriptedResolver::FromText(QString());
-        services.browser = std::make_shared<MemoryBrowser>(QString());
-        services.feedback = feedback;
-        TfrmKestrane window(services);
+        TfrmKestrane window(testing::WindowServices(ScriptedResolver::FromText(QString()), QString(), feedback));
     }
     EXPECT_FALSE(QFile::exists(ConfigPath()));
 }

@@ -20,13 +20,6 @@ using kestrane::TIPEdit;
 
 namespace {
 
-std::vector<QString> g_messages;
-
-void RecordMessage(QWidget *, const QString &message)
-{
-    g_messages.push_back(message);
-}
-
 struct Key {
     Qt::Key key;
     Qt::KeyboardModifiers mods;
@@ -81,11 +74,11 @@ class IPEditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_previousFn = TIPEdit::SetOctetMessageFn(&RecordMessage);
-        g_messages.clear();
         m_host = std::make_unique<QWidget>();
         m_host->resize(260, 80);
         m_ip = new TIPEdit(m_host.get());
+        QObject::connect(m_ip, &TIPEdit::OctetRangeError, m_host.get(),
+                         [this](const QString &message) { m_messages.push_back(message); });
         m_ip->setObjectName(QStringLiteral("IPEdit1"));
         m_ip->setGeometry(10, 10, 100, 21);
         m_outside = new QLineEdit(m_host.get());
@@ -94,11 +87,7 @@ protected:
         m_host->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_host.get()));
     }
-    void TearDown() override
-    {
-        m_host.reset();
-        TIPEdit::SetOctetMessageFn(m_previousFn);
-    }
+    void TearDown() override { m_host.reset(); }
 
     QLineEdit *box(int i) const { return m_ip->OctetEdit(i); }
 
@@ -156,7 +145,7 @@ protected:
     std::unique_ptr<QWidget> m_host;
     TIPEdit *m_ip = nullptr;
     QLineEdit *m_outside = nullptr;
-    TIPEdit::OctetMessageFn m_previousFn = nullptr;
+    std::vector<QString> m_messages;   // what the field asked its owner to show
 };
 
 // ---- Keys -------------------------------------------------------------------------------------
@@ -180,7 +169,7 @@ TEST_P(KeyRules, TypingGivesBoxesAndFocus)
     type(c.keys);
     EXPECT_EQ(boxes(), c.expected);
     EXPECT_EQ(focusedBox(), c.expectedFocus);
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(m_messages.empty());
 }
 
 const QStringList kEmpty = {"", "", "", ""};
@@ -266,14 +255,14 @@ TEST_F(IPEditTest, ValueAbove255IsCorrectedAndReported)
     EXPECT_EQ(boxes(), QStringList({"", "255", "", ""}));
     EXPECT_EQ(box(1)->selectedText(), QStringLiteral("255"));
     EXPECT_EQ(focusedBox(), 1);
-    ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_EQ(g_messages[0], QStringLiteral("256 is not a valid entry. Please specify a value "
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], QStringLiteral("256 is not a valid entry. Please specify a value "
                                             "between 0 and 255 for this field."));
 
     // Typing on replaces the selected 255.
     type(QStringLiteral("30"));
     EXPECT_EQ(box(1)->text(), QStringLiteral("30"));
-    EXPECT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(m_messages.size(), 1u);
 }
 
 TEST_F(IPEditTest, CorrectionAppliesToEveryWayTextArrives)
@@ -287,9 +276,9 @@ TEST_F(IPEditTest, CorrectionAppliesToEveryWayTextArrives)
     box(0)->paste();
     EXPECT_EQ(box(0)->text(), QStringLiteral("255"));
 
-    ASSERT_EQ(g_messages.size(), 2u);
-    EXPECT_TRUE(g_messages[0].startsWith(QLatin1String("999 is not a valid entry.")));
-    EXPECT_TRUE(g_messages[1].startsWith(QLatin1String("300 is not a valid entry.")));
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_TRUE(m_messages[0].startsWith(QLatin1String("999 is not a valid entry.")));
+    EXPECT_TRUE(m_messages[1].startsWith(QLatin1String("300 is not a valid entry.")));
 }
 
 TEST_F(IPEditTest, PastedTextMustBeDigits)
@@ -343,7 +332,7 @@ TEST_F(IPEditTest, WritingTextFillsBoxesAndSelectsFirst)
     m_ip->SetText(QString());
     EXPECT_EQ(boxes(), kEmpty);
     EXPECT_EQ(m_ip->Text(), QString());
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(m_messages.empty());
 }
 
 TEST_F(IPEditTest, WritingBadTextThrowsAndKeepsBoxes)

@@ -20,13 +20,4 @@ public:
     QSet<QString> failing;
 };
 
-// Puts an opener in place of the window's for one scope.
-class ScopedFolderOpener {
-public:
-    explicit ScopedFolderOpener(FolderOpener *opener) { SetDefaultFolderOpener(opener); }
-    ~ScopedFolderOpener() { SetDefaultFolderOpener(nullptr); }
-    ScopedFolderOpener(const ScopedFolderOpener &) = delete;
-    ScopedFolderOpener &operator=(const ScopedFolderOpener &) = delete;
-};
-
 } // namespace kestrane

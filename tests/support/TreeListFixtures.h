@@ -1,9 +1,11 @@
 #pragma once
-// Small fixtures for the results tree tests: a tree built from an outline, a feedback that
-// records instead of beeping and asking, and the usual row shapes.
-#include "views/ResultsActions.h"
-#include "views/TreeList.h"
+// Small fixtures for the results tree tests: a tree built from an outline, shown and wired to
+// its controller with a recording feedback and a fake folder opener, and the usual row shapes.
+#include "tests/support/FakeFolderOpener.h"
 #include "tests/support/Printers.h"
+#include "tests/support/RecordingFeedback.h"
+#include "views/ResultsController.h"
+#include "views/TreeList.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -39,29 +41,6 @@ inline void DoubleClickRow(TreeList &tree, const QTreeWidgetItem *item, Qt::Keyb
     QTest::mouseDClick(tree.viewport(), Qt::LeftButton, modifiers, at);
     QTest::mouseRelease(tree.viewport(), Qt::LeftButton, modifiers, at);
 }
-
-// Records beeps and boxes; the question is answered with `answer`.
-class RecordingResultsFeedback : public ResultsFeedback {
-public:
-    void WarningBeep() override { events << QStringLiteral("warning-beep"); }
-    void ErrorBeep() override { events << QStringLiteral("error-beep"); }
-    bool ConfirmOpenMany(QWidget *, const QString &text) override
-    {
-        events << QStringLiteral("question");
-        questions << text;
-        return answer;
-    }
-    void ShowOpenFailures(QWidget *, const QString &text) override
-    {
-        events << QStringLiteral("failures");
-        failureTexts << text;
-    }
-
-    bool answer = true;
-    QStringList events;
-    QStringList questions;
-    QStringList failureTexts;
-};
 
 // Builds rows from lines: the number of leading blanks / 2 is the depth.
 inline void BuildTree(TreeList &tree, const QStringList &outline)
@@ -109,13 +88,11 @@ inline QTreeWidgetItem *FindRowStartingWith(const TreeList &tree, const QString 
     return nullptr;
 }
 
-// A tree shown off screen, wired to the actions the way the window wires it.
+// A tree shown off screen, with its controller as the window has it.
 struct ShownTree {
     ShownTree()
     {
         tree.resize(1200, 500);
-        QObject::connect(&tree, &TreeList::keyDown, &tree,
-                         [this](int key, Qt::KeyboardModifiers m) { results::KeyDown(tree, key, m); });
         tree.show();
         (void)QTest::qWaitForWindowExposed(&tree);
     }
@@ -126,6 +103,9 @@ struct ShownTree {
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, modifiers, RowPoint(tree, item));
     }
     TreeList tree;
+    RecordingFeedback feedback;
+    FakeFolderOpener opener;
+    ResultsController controller{tree, feedback, opener};
 };
 
 } // namespace kestrane::testing

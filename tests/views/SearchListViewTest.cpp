@@ -1,6 +1,7 @@
 // The search list view with its buttons, keys, colours, panels and clipboard, on real widgets.
 #include "tests/support/RecordingFeedback.h"
 #include "views/SearchListController.h"
+#include "views/QtUserFeedback.h"
 #include "views/SearchListView.h"
 
 #include <QApplication>

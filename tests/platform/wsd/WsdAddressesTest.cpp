@@ -3,17 +3,18 @@
 #include "platform/wsd/WsdAddresses.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace kestrane;
 
 TEST(WsdAddresses, ResolverFallsBackOnDiscoveredAddresses)
 {
-    WsdAddressBook book;
-    book.Record(QStringLiteral("WIN01"), QHostAddress(QStringLiteral("10.0.0.11")));
-    book.Record(QStringLiteral("win02"), QHostAddress(QStringLiteral("::ffff:10.0.0.12")));
-    book.Record(QStringLiteral("SIX"), QHostAddress(QStringLiteral("fe80::1")));   // not IPv4: ignored
-    book.Record(QStringLiteral("MOVED"), QHostAddress(QStringLiteral("10.0.0.20")));
-    book.Record(QStringLiteral("moved"), QHostAddress(QStringLiteral("10.0.0.21")));
+    const auto book = std::make_shared<WsdAddressBook>();
+    book->Record(QStringLiteral("WIN01"), QHostAddress(QStringLiteral("10.0.0.11")));
+    book->Record(QStringLiteral("win02"), QHostAddress(QStringLiteral("::ffff:10.0.0.12")));
+    book->Record(QStringLiteral("SIX"), QHostAddress(QStringLiteral("fe80::1")));   // not IPv4: ignored
+    book->Record(QStringLiteral("MOVED"), QHostAddress(QStringLiteral("10.0.0.20")));
+    book->Record(QStringLiteral("moved"), QHostAddress(QStringLiteral("10.0.0.21")));
 
     const auto primary = ScriptedResolver::FromText(QStringLiteral("WIN01=192.168.1.1; 10.0.0.12>dns-name"));
     const auto resolver = MakeResolverWithWsdAddresses(primary, book);
@@ -37,6 +38,10 @@ TEST(WsdAddresses, ResolverFallsBackOnDiscoveredAddresses)
         const QString answer = c.forward ? resolver->GetIPFromHostName(query) : resolver->GetHostNameFromIP(query);
         EXPECT_EQ(answer, QString::fromLatin1(c.expected)) << c.query;
     }
-    book.Clear();
-    EXPECT_EQ(resolver->GetIPFromHostName(QStringLiteral("WIN02")), QString());
+
+    // A resolver reads the book it was given and no other.
+    const auto other = std::make_shared<WsdAddressBook>();
+    other->Record(QStringLiteral("ELSEWHERE"), QHostAddress(QStringLiteral("10.0.0.30")));
+    EXPECT_EQ(resolver->GetIPFromHostName(QStringLiteral("ELSEWHERE")), QString());
+    EXPECT_EQ(MakeResolverWithWsdAddresses(primary, other)->GetIPFromHostName(QStringLiteral("WIN02")), QString());
 }

@@ -17,7 +17,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 using namespace kestrane;
@@ -92,7 +94,7 @@ TEST(WsdLive, ProviderListsWorkgroupsDomainsAndRejectsHostileReplies)
 {
     REQUIRE_LAN("main");
     FakeLog log;
-    auto provider = MakeWsdProvider(TestOptions());
+    auto provider = MakeWsdProvider(nullptr, TestOptions());
     EXPECT_EQ(provider->Name(), QStringLiteral("Web Services Discovery"));
     provider->BeginWalk();
 
@@ -144,7 +146,7 @@ TEST(WsdLive, ProviderListsWorkgroupsDomainsAndRejectsHostileReplies)
 TEST(WsdLive, CancelStopsTheDiscovery)
 {
     REQUIRE_LAN("main");
-    auto provider = MakeWsdProvider(TestOptions());
+    auto provider = MakeWsdProvider(nullptr, TestOptions());
     provider->BeginWalk();
     std::atomic<bool> cancel{false};
     QElapsedTimer clock;
@@ -171,13 +173,16 @@ TEST(WsdLive, CancelStopsTheDiscovery)
 TEST(WsdLive, FullSearchFindsTheHostsWithAddressesAndHonoursTheFilter)
 {
     REQUIRE_LAN("main");
-    const auto run = [](const QString &filter, std::shared_ptr<Resolver> resolver) {
+    // `resolver` gets the address book that the run's provider records into.
+    using MakeResolver = std::function<std::shared_ptr<Resolver>(std::shared_ptr<WsdAddressBook>)>;
+    const auto run = [](const QString &filter, const MakeResolver &resolver) {
         SearchList list;
         list.AddItem(QStringLiteral("WIN*"), KindHostName, true);
         InMemorySearchWindow window;
+        const auto book = std::make_shared<WsdAddressBook>();
         auto browser = std::make_shared<ProviderBrowser>(
-            std::vector<std::shared_ptr<NetworkProvider>>{MakeWsdProvider(TestOptions())});
-        SearchEngine engine(list, window, std::move(resolver), browser);
+            std::vector<std::shared_ptr<NetworkProvider>>{MakeWsdProvider(book, TestOptions())});
+        SearchEngine engine(list, window, resolver(book), browser);
         SearchRequest request;
         request.fullMode = true;
         request.domainFilterText = filter;
@@ -185,7 +190,7 @@ TEST(WsdLive, FullSearchFindsTheHostsWithAddressesAndHonoursTheFilter)
         EXPECT_FALSE(list.Item(0).NotFound());
         return window.Dump();
     };
-    EXPECT_EQ(run({}, std::make_shared<SystemResolver>()), QStringLiteral("Web Services Discovery (#3)\n"
+    EXPECT_EQ(run({}, [](auto) { return std::make_shared<SystemResolver>(); }), QStringLiteral("Web Services Discovery (#3)\n"
                                                                           "  CORP.EXAMPLE (#1)\n"
                                                                           "    win02;10.213.9.12;\n"
                                                                           "  OFFICE (#2)\n"
@@ -193,9 +198,9 @@ TEST(WsdLive, FullSearchFindsTheHostsWithAddressesAndHonoursTheFilter)
                                                                           "    WIN03;10.213.9.13;\n"
                                                                           "  (not joined)\n"));
 
-    WsdAddressBook::Shared().Clear();
     const auto knowsNothing = ScriptedResolver::FromText({});
-    EXPECT_EQ(run(QStringLiteral("office"), MakeResolverWithWsdAddresses(knowsNothing)),
+    EXPECT_EQ(run(QStringLiteral("office"),
+                  [&](std::shared_ptr<WsdAddressBook> book) { return MakeResolverWithWsdAddresses(knowsNothing, book); }),
               QStringLiteral("Web Services Discovery (#1)\n"
                              "  OFFICE (#2)\n"
                              "    WIN01;10.213.9.11;\n"
@@ -209,7 +214,7 @@ TEST(WsdLive, QuietLanGivesTheProviderWithNothingUnderIt)
 {
     REQUIRE_LAN("quiet");
     const WsdOptions options = TestOptions();
-    ProviderBrowser browser({MakeWsdProvider(options)});
+    ProviderBrowser browser({MakeWsdProvider(nullptr, options)});
     EnumHandle root = 0;
     ASSERT_EQ(browser.Open(nullptr, root, nullptr), BrowseStatus::Ok);
     std::vector<NetResource> providers;
@@ -245,9 +250,10 @@ TEST(WsdWithSmb, FullSearchListsBothProvidersSmbFirst)
     list.AddItem(QStringLiteral("K*"), KindHostName, true);
     list.AddItem(QStringLiteral("WIN*"), KindHostName, true);
     InMemorySearchWindow window;
+    const auto book = std::make_shared<WsdAddressBook>();
     auto browser = std::make_shared<ProviderBrowser>(
-        std::vector<std::shared_ptr<NetworkProvider>>{MakeSmbProvider(), MakeWsdProvider()});
-    SearchEngine engine(list, window, MakeResolverWithWsdAddresses(std::make_shared<SystemResolver>()), browser);
+        std::vector<std::shared_ptr<NetworkProvider>>{MakeSmbProvider(), MakeWsdProvider(book)});
+    SearchEngine engine(list, window, MakeResolverWithWsdAddresses(std::make_shared<SystemResolver>(), book), browser);
     SearchRequest request;
     request.fullMode = true;
     engine.Search(request);

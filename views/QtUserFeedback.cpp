@@ -1,5 +1,6 @@
-#include "SearchListFeedback.h"
+#include "QtUserFeedback.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -19,6 +20,11 @@ int ShowBox(QWidget *owner, QMessageBox::Icon icon, const QString &title, const 
 } // namespace
 
 void QtUserFeedback::WarningBeep()
+{
+    QApplication::beep();
+}
+
+void QtUserFeedback::ErrorBeep()
 {
     QApplication::beep();
 }
@@ -55,6 +61,26 @@ void QtUserFeedback::InformationBox(QWidget *owner, const QString &text)
 void QtUserFeedback::StopBox(QWidget *owner, const QString &title, const QString &text)
 {
     ShowBox(owner, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool QtUserFeedback::ConfirmOpenMany(QWidget *owner, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    // Only a press of No (or Esc, which presses it) stops; closing the box goes on.
+    bool noPressed = false;
+    QAbstractButton *no = box.button(QMessageBox::No);
+    QObject::connect(&box, &QMessageBox::buttonClicked, &box,
+                     [&noPressed, no](QAbstractButton *button) { noPressed = button == no; });
+    box.exec();
+    return !noPressed;
+}
+
+void QtUserFeedback::ShowOpenFailures(QWidget *owner, const QString &text)
+{
+    ShowBox(owner, QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 } // namespace kestrane

@@ -1,12 +1,13 @@
 // The results tree's handlers: copying, opening folders, the popup items and sorting.
 #include "tests/support/TreeListFixtures.h"
-#include "tests/support/FakeFolderOpener.h"
+#include "views/QtUserFeedback.h"
 #include "views/ResultsRows.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -74,22 +75,22 @@ TEST(ResultsCopyTest, ClipboardIsReplacedAndEmptyCopyBeeps)
 {
     ShownTree shown;
     BuildTree(shown.tree, kFullTree);
-    RecordingResultsFeedback feedback;
+    RecordingFeedback &feedback = shown.feedback;
     QClipboard *clipboard = QGuiApplication::clipboard();
 
     SelectInOrder(shown.tree, {"SRV02;10.0.0.9;print server", "WORKGROUP (#3)"});
-    results::CopySelected(shown.tree, CopyPart::WholeRow, feedback);
+    shown.controller.CopySelected(CopyPart::WholeRow);
     EXPECT_EQ(clipboard->text(), QStringLiteral("SRV02\t10.0.0.9\tprint server\r\nWORKGROUP (#3)"));
     EXPECT_TRUE(feedback.events.isEmpty());
 
     SelectInOrder(shown.tree, {"SRV01;10.0.0.10;", "PC;10.1.0.1;"});
-    results::CopySelected(shown.tree, CopyPart::LastField, feedback);
+    shown.controller.CopySelected(CopyPart::LastField);
     EXPECT_EQ(feedback.events, QStringList{"warning-beep"});
     EXPECT_EQ(clipboard->text(), QString());
 
     clipboard->setText(QStringLiteral("old"));
     shown.tree.DeselectAllRows();
-    results::CopySelected(shown.tree, CopyPart::NameField, feedback);
+    shown.controller.CopySelected(CopyPart::NameField);
     EXPECT_EQ(clipboard->text(), QString());
     EXPECT_EQ(feedback.events.size(), 2);
 }
@@ -97,16 +98,19 @@ TEST(ResultsCopyTest, ClipboardIsReplacedAndEmptyCopyBeeps)
 TEST(ResultsPopupTest, ItemsFollowWhetherTheTreeHoldsRows)
 {
     TreeList tree;
+    RecordingFeedback feedback;
+    FakeFolderOpener opener;
+    ResultsController controller(tree, feedback, opener);
     const QList<QAction *> items = {tree.miCopyAll, tree.miCopyCompNames, tree.miCopyIPs, tree.miCopyComments};
-    results::UpdatePopupItems(tree);
+    emit tree.pmTreeList->aboutToShow();
     for (QAction *item : items)
         EXPECT_FALSE(item->isEnabled());
     tree.AddRootRow(QStringLiteral("A;1.1.1.1"));   // nothing selected
-    results::UpdatePopupItems(tree);
+    emit tree.pmTreeList->aboutToShow();
     for (QAction *item : items)
         EXPECT_TRUE(item->isEnabled());
     tree.ClearRows();
-    results::UpdatePopupItems(tree);
+    emit tree.pmTreeList->aboutToShow();
     EXPECT_FALSE(tree.miCopyAll->isEnabled());
 }
 
@@ -114,10 +118,11 @@ TEST(ResultsPopupTest, ItemsFollowWhetherTheTreeHoldsRows)
 
 struct OpenFixture {
     OpenFixture(const QStringList &outline) { BuildTree(tree, outline); }
-    void Open() { results::OpenSelectedFolders(tree, opener, feedback); }
+    void Open() { controller.OpenSelectedFolders(); }
     TreeList tree;
     FakeFolderOpener opener;
-    RecordingResultsFeedback feedback;
+    RecordingFeedback feedback;
+    ResultsController controller{tree, feedback, opener};
 };
 
 QStringList Computers(int count, const QString &comment = QString())
@@ -138,7 +143,7 @@ TEST(ResultsOpenTest, AsksBeforeOpeningMoreThanTen)
     } cases[] = {{10, false, false, 10}, {11, true, true, 11}, {11, false, true, 0}, {1, false, false, 1}};
     for (const Case &c : cases) {
         OpenFixture f(Computers(c.rows));
-        f.feedback.answer = c.answer;
+        f.feedback.openManyAnswer = c.answer;
         f.tree.SelectAllRows();
         f.Open();
         EXPECT_EQ(f.opener.requests.size(), c.opened) << c.rows << " rows";
@@ -228,20 +233,16 @@ TEST(ResultsOpenTest, DoubleClickOnTheTreeOpensTheSelection)
 {
     ShownTree shown;
     BuildTree(shown.tree, {"WG (#2)", "  A;1.1.1.1;", "  B;1.1.1.2;"});
-    FakeFolderOpener opener;
-    RecordingResultsFeedback feedback;
-    QObject::connect(&shown.tree, &TreeList::rowsDoubleClicked, &shown.tree,
-                     [&] { results::OpenSelectedFolders(shown.tree, opener, feedback); });
     shown.Click("A;1.1.1.1;");
     shown.Click("B;1.1.1.2;", Qt::ControlModifier);
     DoubleClickRow(shown.tree, FindRow(shown.tree, "B;1.1.1.2;"), Qt::ControlModifier);
-    EXPECT_EQ(opener.requests, (QStringList{"B", "A"}));
+    EXPECT_EQ(shown.opener.requests, (QStringList{"B", "A"}));
 }
 
 // The real boxes: the question stops only on No; the title-bar close goes on.
 TEST(ResultsOpenTest, QuestionBoxAnswers)
 {
-    QtResultsFeedback feedback;
+    QtUserFeedback feedback;
     struct Case {
         const char *name;
         std::function<void(QMessageBox *)> act;
@@ -276,11 +277,14 @@ struct SortFixture {
     explicit SortFixture(const QStringList &outline) { BuildTree(tree, outline); }
     void Header(int column, bool withSender = true, bool searchEnabled = true)
     {
-        results::HeaderClick(tree, sortColumn, ascending, searchEnabled, withSender, column);
+        searchGroup.setEnabled(searchEnabled);
+        controller.HeaderClick(withSender, column);
     }
     TreeList tree;
-    int sortColumn = 0;
-    bool ascending = true;
+    QWidget searchGroup;
+    RecordingFeedback feedback;
+    FakeFolderOpener opener;
+    ResultsController controller{tree, feedback, opener, &searchGroup};
 };
 
 class ResultsSortTest : public ::testing::Test {
@@ -333,10 +337,10 @@ TEST_F(ResultsSortTest, LocaleAwareCaseSensitiveAndStable)
     EXPECT_EQ(Outline(f.tree), (QStringList{"alpha;3", "Alpha;2", "beta;1", "same;4;x", "same;5;y", "SAME;6"}));
     f.tree.SortRows(0, false);   // ties keep their order in both directions
     EXPECT_EQ(Outline(f.tree), (QStringList{"SAME;6", "same;4;x", "same;5;y", "beta;1", "Alpha;2", "alpha;3"}));
-    EXPECT_LT(results::Compare("alpha;1", "Alpha;1", 0, true), 0);
-    EXPECT_GT(results::Compare("alpha;1", "Alpha;1", 0, false), 0);
-    EXPECT_EQ(results::Compare("x;1;same", "y;2;same", 2, true), 0);
-    EXPECT_EQ(results::Compare("x;1;a", "x;1;b", 7, true), -1);   // whole texts
+    EXPECT_LT(CompareRows("alpha;1", "Alpha;1", 0, true), 0);
+    EXPECT_GT(CompareRows("alpha;1", "Alpha;1", 0, false), 0);
+    EXPECT_EQ(CompareRows("x;1;same", "y;2;same", 2, true), 0);
+    EXPECT_EQ(CompareRows("x;1;a", "x;1;b", 7, true), -1);   // whole texts
 }
 
 // A word sort: hyphens, apostrophes, blanks and the other punctuation count only where the rest
@@ -353,8 +357,8 @@ TEST_F(ResultsSortTest, HyphensAndApostrophesOnlyBreakTies)
             for (qsizetype j = i + 1; j < ascending.size(); ++j) {
                 const QString a = ascending.at(i) + ";10.0.0.1";
                 const QString b = ascending.at(j) + ";10.0.0.1";
-                EXPECT_LT(results::Compare(a, b, 0, true), 0) << a.toStdString() << " < " << b.toStdString();
-                EXPECT_GT(results::Compare(b, a, 0, true), 0) << b.toStdString() << " > " << a.toStdString();
+                EXPECT_LT(CompareRows(a, b, 0, true), 0) << a.toStdString() << " < " << b.toStdString();
+                EXPECT_GT(CompareRows(b, a, 0, true), 0) << b.toStdString() << " > " << a.toStdString();
             }
         }
         // The tree's own sort agrees, from the reverse order and in both directions.
@@ -393,7 +397,7 @@ TEST_F(ResultsSortTest, AgreesWithThePairwiseComparison)
         for (bool ascending : {true, false}) {
             SortFixture f(outline);
             auto byCompare = [&](const QString &a, const QString &b) {
-                return results::Compare(a, b, column, ascending) < 0;
+                return CompareRows(a, b, column, ascending) < 0;
             };
             auto texts = [](QTreeWidgetItem *parent) {
                 QStringList out;
@@ -446,8 +450,8 @@ TEST_F(ResultsSortTest, HeaderClicksToggleTheDirectionAndMoveTheArrow)
     };
     for (const Step &s : steps) {
         f.Header(s.column, s.withSender, s.searchEnabled);
-        EXPECT_EQ(f.sortColumn, s.sortColumn);
-        EXPECT_EQ(f.ascending, s.ascending);
+        EXPECT_EQ(f.tree.SortColumn(), s.sortColumn);
+        EXPECT_EQ(f.tree.SortAscending(), s.ascending);
         EXPECT_EQ(names(), QString::fromLatin1(s.order));
         EXPECT_EQ(f.tree.Header()->ImageIndexOf(0), s.image0);
         EXPECT_EQ(f.tree.Header()->ImageIndexOf(1), s.image1);
