@@ -5,12 +5,12 @@
 #include "views/SearchListController.h"
 #include "views/SearchListView.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPixmap>
-#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <sys/stat.h>
@@ -50,15 +50,27 @@ void StartScreenshotRun(TfrmKestrane *window, const QStringList &pasteLines, con
                         std::function<void(int)> done)
 {
     QTimer::singleShot(300, window, [window, pasteLines, pngPath, done] {
-        window->edHostname->setText(QStringLiteral("*print*, fileserver"));
-        window->rxsbAddClick();
+        // The window's controls, as a user finds them.
+        auto *hostname = window->findChild<QLineEdit *>(QStringLiteral("edHostname"));
+        auto *add = window->findChild<QAbstractButton *>(QStringLiteral("rxsbAdd"));
+        auto *search = window->findChild<QAbstractButton *>(QStringLiteral("bbSearch"));
+        auto *list = window->findChild<SearchListView *>(QStringLiteral("clbItems"));
+        auto *listController = window->findChild<SearchListController *>();
+        if (!hostname || !add || !search || !list || !listController) {
+            std::fprintf(stderr, "the window lacks a control the screenshot run uses\n");
+            if (done)
+                done(1);
+            return;
+        }
+        hostname->setText(QStringLiteral("*print*, fileserver"));
+        add->click();
+        // What the paste button does, from the lines instead of the clipboard.
         QMimeData lines;
         lines.setText(pasteLines.join(QLatin1Char('\n')));
-        window->ListController().PasteFrom(&lines);
-        window->bbSearch->click();
-        window->Items().SetSelected(1, true);
-        window->ListController().Flush();
-        window->ListController().Click();
+        listController->PasteFrom(&lines);
+        search->click();
+        // The second item selected, as a click on it would.
+        list->setCurrentIndex(list->model()->index(1, 0));
         QTimer::singleShot(300, window, [window, pngPath, done] {
             const bool saved = window->grab().save(pngPath);
             std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(pngPath));

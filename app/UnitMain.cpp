@@ -3,11 +3,12 @@
 #include "Anchors.h"
 #include "ApplicationSetup.h"
 #include "FormStorage.h"
+#include "QtSearchWindow.h"
 #include "StatusPanels.h"
 #include "WindowIcons.h"
-#include "WindowSearch.h"
 #include "WrapCheckBox.h"
 #include "ipaddredit/UEditIPAddr.h"
+#include "search/SearchEngine.h"
 #include "views/ResultsController.h"
 #include "views/RunHandler.h"
 #include "views/SearchListController.h"
@@ -16,14 +17,12 @@
 #include "views/TreeList.h"
 #include "views/UserFeedback.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -164,7 +163,7 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
     BindEvents();
     SetTabOrder();
 
-    m_searchWindow = new WindowSearch(
+    m_searchWindow = new QtSearchWindow(
         {TreeList, StatusBar1, clbItems, m_listController, gbSearch, bbSearch, bbCancel,
          [this] { TreeListHeaderClick(nullptr, 0); }},
         this);
@@ -183,15 +182,15 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
     FormCreate();
 
     // The controls' own state signals run their click reactions, so none are passed here.
-    FormStorage1 = std::make_unique<FormStorage>(
+    m_formStorage = std::make_unique<FormStorage>(
         FormStorageControls{this, edFilterDomain, rbName, rbIP, cbIpRange, cbResolveIpAddr, {}, {}, {}, {}});
-    FormStorage1->SetErrorBox([this](const QString &message) { ShowGeneralError(message); });
+    m_formStorage->SetErrorBox([this](const QString &message) { m_feedback->GeneralErrorBox(this, message); });
 }
 
 TfrmKestrane::~TfrmKestrane()
 {
-    if (FormStorage1)
-        Run([this] { FormStorage1->SaveAtDestroy(); });   // only when no save completed
+    if (m_formStorage)
+        Run([this] { m_formStorage->SaveAtDestroy(); });   // only when no save completed
     m_engine.reset();
     // The views read the search list: they go before it does.
     delete m_listController;
@@ -241,14 +240,9 @@ void TfrmKestrane::CreateControls()
     widgets.paste = rxsbPaste;
     widgets.search = bbSearch;
     widgets.setStatusPanel = [this](int panel, const QString &text) { StatusBar1->SetPanelText(panel, text); };
-    m_listController = new SearchListController(m_items, widgets, *m_feedback);
+    widgets.readInput = [this] { return ReadAddInput(); };
+    m_listController = new SearchListController(m_items, widgets, *m_feedback, this);
     m_results = new ResultsController(*TreeList, *m_feedback, *m_services.folderOpener, gbSearch, this);
-
-    pmTreeList = TreeList->pmTreeList;
-    miCopyAll = TreeList->miCopyAll;
-    miCopyCompNames = TreeList->miCopyCompNames;
-    miCopyIPs = TreeList->miCopyIPs;
-    miCopyComments = TreeList->miCopyComments;
 }
 
 int TfrmKestrane::GroupContentRight() const
@@ -355,13 +349,6 @@ void TfrmKestrane::BindEvents()
     bind(bbCancel, &TfrmKestrane::bbCancelClick);
     bind(bbAbout, &TfrmKestrane::bbAboutClick);
     bind(bbExit, &TfrmKestrane::bbExitClick);
-    bind(rxsbAdd, &TfrmKestrane::rxsbAddClick);
-    bind(rxsbSub, &TfrmKestrane::rxsbSubClick);
-    bind(rxsbClrAll, &TfrmKestrane::rxsbClrAllClick);
-    bind(rxsbCheckAll, &TfrmKestrane::rxsbCheckAllClick);
-    bind(rxsbUnCheckAll, &TfrmKestrane::rxsbUnCheckAllClick);
-    bind(rxsbCopy, &TfrmKestrane::rxsbCopyClick);
-    bind(rxsbPaste, &TfrmKestrane::rxsbPasteClick);
 
     // A radio button's click comes with its becoming checked, also when the program checks it.
     connect(rbName, &QRadioButton::toggled, this, [this](bool on) {
@@ -390,19 +377,6 @@ void TfrmKestrane::BindEvents()
                 [this](TIPEdit *sender, QChar key) { Run([&] { IPEditKeyPress(sender, key); }); });
         connect(field, &TIPEdit::OctetRangeError, this, [this](const QString &message) { m_feedback->ErrorBox(message); });
     }
-
-    connect(clbItems, &SearchListView::CheckToggled, this,
-            [this](int row) { Run([&] { clbItemsClickCheck(row); }); });
-    connect(clbItems, &SearchListView::SelectionChangedByUser, this, [this] { Run([this] { clbItemsClick(); }); });
-    clbItems->drawItemHandler = [this](QPainter &painter, const QRect &rect, int row, bool selected) {
-        clbItemsDrawItem(painter, rect, row, selected);
-    };
-    clbItems->keyDownHandler = [this](QKeyEvent *event) {
-        bool consumed = false;
-        Run([&] { consumed = clbItemsKeyDown(event); });
-        return consumed;
-    };
-
 }
 
 void TfrmKestrane::SetTabOrder()
@@ -455,7 +429,7 @@ void TfrmKestrane::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         // The stored settings are applied here, before the window becomes visible.
-        Run([this] { FormStorage1->ApplyAtFirstShow(); });
+        Run([this] { m_formStorage->ApplyAtFirstShow(); });
     }
     QMainWindow::showEvent(event);
 }
@@ -463,7 +437,7 @@ void TfrmKestrane::showEvent(QShowEvent *event)
 void TfrmKestrane::closeEvent(QCloseEvent *event)
 {
     // Closing saves the settings at once, also when a running search keeps the window open.
-    Run([this] { FormStorage1->SaveAtClose(); });
+    Run([this] { m_formStorage->SaveAtClose(); });
     if (m_engine && m_engine->IsRunning()) {
         // The window stays until the search returns; then it closes (bbSearchClick).
         m_closeAfterSearch = true;
@@ -485,11 +459,6 @@ bool TfrmKestrane::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void TfrmKestrane::ShowGeneralError(const QString &message)
-{
-    m_feedback->GeneralErrorBox(this, message);
 }
 
 // ---- search ----
@@ -628,7 +597,7 @@ AddInput TfrmKestrane::ReadAddInput()
 
 void TfrmKestrane::rxsbAddClick()
 {
-    m_listController->AddClick([this] { return ReadAddInput(); });
+    m_listController->AddClick();
 }
 
 void TfrmKestrane::rxsbSubClick()
@@ -673,10 +642,7 @@ void TfrmKestrane::clbItemsClick()
 
 void TfrmKestrane::clbItemsDrawItem(QPainter &painter, const QRect &rect, int row, bool selected)
 {
-    if (row < 0 || row >= m_items.ItemCount())
-        return;
-    DrawSearchListRow(painter, rect, m_items.ItemText(row), m_items.KindTag(row), selected,
-                      clbItems->palette().color(QPalette::Base));
+    clbItems->DrawRow(painter, rect, row, selected);
 }
 
 bool TfrmKestrane::clbItemsKeyDown(QKeyEvent *event)

@@ -1,9 +1,12 @@
 #pragma once
-// The main window: its controls, their start state and the bindings of their events to the
-// handlers. The handlers only switch control states or call into the search list, the
-// search run and the views.
+// The main window: its controls and their start state, the entry modes, the Enter keys, Search,
+// Cancel, About and Exit. The search list's controls belong to SearchListController and the
+// results tree's to ResultsController, which connect them themselves; the window places them
+// and hands them the services.
+//
+// The controls are the window's own: others find them by their objectName (they carry the
+// names below) and use them as a user does.
 #include "KestraneServices.h"
-#include "search/SearchEngine.h"
 #include "searchlist/AddItems.h"
 #include "searchlist/SearchList.h"
 
@@ -18,23 +21,24 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPainter;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
-class QTreeWidgetItem;
 
 namespace kestrane {
 
 class AnchorKeeper;
 class FormStorage;
+class QtSearchWindow;
 class ResultsController;
+class SearchEngine;
 class SearchListController;
 class SearchListView;
 class StatusPanels;
 class TIPEdit;
 class TreeList;
 class UserFeedback;
-class WindowSearch;
 
 // The window's texts.
 namespace MainTexts {
@@ -52,10 +56,9 @@ public:
     explicit TfrmKestrane(KestraneServices services, QWidget *parent = nullptr);
     ~TfrmKestrane() override;
 
-    SearchList &Items() { return m_items; }
-    SearchEngine &Engine() { return *m_engine; }
-    UserFeedback &Feedback() { return *m_feedback; }
-    SearchListController &ListController() { return *m_listController; }
+    // The search list and the search run, to look at.
+    const SearchList &Items() const { return m_items; }
+    const SearchEngine &Engine() const { return *m_engine; }
     // True once Exit or the close box was used during a search: the window closes when the
     // search returns.
     bool ClosePending() const { return m_closeAfterSearch; }
@@ -65,6 +68,81 @@ public:
     // not wait for it, and open message boxes are answered as their Esc key would answer
     // them, so that none holds the program.
     void EndOnRequest();
+
+    // The sort state of the results, which the results tree keeps: the column (0 Hostname,
+    // 1 IP, 2 Comment) and the direction.
+    int FSortColumn() const;
+    bool FSortAscending() const;
+
+    // The stored placement and control states (applied at the first showing, saved at close).
+    FormStorage &FormStorage1() { return *m_formStorage; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // ---- handlers, named after their control and event ----
+    // The window's own controls are connected to these. The search list's and the results
+    // tree's controllers connect their controls themselves; the handlers of those controls
+    // hand over to them, and the window's own code calls them where it acts as the control
+    // would (Enter adds as the add button does; a search ends with the header click of
+    // column 0).
+    void FormCreate();
+    void bbSearchClick();
+    void bbCancelClick();
+    void bbAboutClick();
+    void bbExitClick();
+    void rbNameClick();
+    void rbIPClick();
+    void cbIpRangeClick();
+    void cbResolveIpAddrClick();
+    void edHostnameChange();
+    // Key handlers: true when the key was swallowed.
+    bool edHostnameKeyPress(QChar key);
+    bool IPEditKeyPress(TIPEdit *sender, QChar key);
+    // The search list.
+    void rxsbAddClick();
+    void rxsbSubClick();
+    void rxsbClrAllClick();
+    void rxsbCheckAllClick();
+    void rxsbUnCheckAllClick();
+    void rxsbCopyClick();
+    void rxsbPasteClick();
+    void clbItemsClickCheck(int row);
+    void clbItemsClick();
+    void clbItemsDrawItem(QPainter &painter, const QRect &rect, int row, bool selected);
+    bool clbItemsKeyDown(QKeyEvent *event);
+    // The results tree.
+    void TreeListDblClick(QObject *sender);
+    void TreeListKeyDown(QObject *sender, int key, Qt::KeyboardModifiers modifiers);
+    void TreeListEnter(QObject *sender);
+    void TreeListHeaderClick(QObject *sender, int column);
+    void pmTreeListPopup(QObject *sender);
+    void miCopyAllClick(QObject *sender);
+    void miCopyCompNamesClick(QObject *sender);
+    void miCopyIPsClick(QObject *sender);
+    void miCopyCommentsClick(QObject *sender);
+
+    // Gives every control with a hint the help cursor, every other one its default cursor.
+    static void SetHelpCursors(QWidget *control);
+
+    void CreateControls();
+    void CreateSearchGroup();
+    // Where the inside of the search group ends on the right (the first x a control must
+    // leave free), at the group's design size.
+    int GroupContentRight() const;
+    void BindEvents();
+    void SetTabOrder();
+    void SetEditColour(QLineEdit *edit, bool enabled);
+    AddInput ReadAddInput();
+    // While the program is asked to end: answers every open message box with Esc, now and
+    // until the window goes.
+    void AnswerBoxesWhileEnding();
+    // Runs a handler; an error that escapes it goes to the general error box.
+    template <typename F>
+    void Run(F &&handler);
 
     // ---- controls, named as their objectName ----
     kestrane::TreeList *TreeList = nullptr;
@@ -93,92 +171,17 @@ public:
     QToolButton *rxsbUnCheckAll = nullptr;
     QToolButton *rxsbCopy = nullptr;
     QToolButton *rxsbPaste = nullptr;
-    QMenu *pmTreeList = nullptr;
-    QAction *miCopyAll = nullptr;
-    QAction *miCopyCompNames = nullptr;
-    QAction *miCopyIPs = nullptr;
-    QAction *miCopyComments = nullptr;
 
-    // The stored placement and control states (applied at the first showing, saved at close).
-    std::unique_ptr<FormStorage> FormStorage1;
-
-    // ---- sort state of the results: the results tree's own ----
-    int FSortColumn() const;
-    bool FSortAscending() const;
-
-    // ---- handlers ----
-    void FormCreate();
-    void bbSearchClick();
-    void bbCancelClick();
-    void bbAboutClick();
-    void bbExitClick();
-    void rbNameClick();
-    void rbIPClick();
-    void cbIpRangeClick();
-    void cbResolveIpAddrClick();
-    void edHostnameChange();
-    // Key handlers: true when the key was swallowed.
-    bool edHostnameKeyPress(QChar key);
-    bool IPEditKeyPress(TIPEdit *sender, QChar key);
-    void rxsbAddClick();
-    void rxsbSubClick();
-    void rxsbClrAllClick();
-    void rxsbCheckAllClick();
-    void rxsbUnCheckAllClick();
-    void rxsbCopyClick();
-    void rxsbPasteClick();
-    void clbItemsClickCheck(int row);
-    void clbItemsClick();
-    void clbItemsDrawItem(QPainter &painter, const QRect &rect, int row, bool selected);
-    bool clbItemsKeyDown(QKeyEvent *event);
-    // Results tree.
-    void TreeListDblClick(QObject *sender);
-    void TreeListKeyDown(QObject *sender, int key, Qt::KeyboardModifiers modifiers);
-    void TreeListEnter(QObject *sender);
-    void TreeListHeaderClick(QObject *sender, int column);
-    void pmTreeListPopup(QObject *sender);
-    void miCopyAllClick(QObject *sender);
-    void miCopyCompNamesClick(QObject *sender);
-    void miCopyIPsClick(QObject *sender);
-    void miCopyCommentsClick(QObject *sender);
-
-    // Gives every control with a hint the help cursor, every other one its default cursor.
-    static void SetHelpCursors(QWidget *control);
-
-    // Shows the general error box for `message`.
-    void ShowGeneralError(const QString &message);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    void CreateControls();
-    void CreateSearchGroup();
-    // Where the inside of the search group ends on the right (the first x a control must
-    // leave free), at the group's design size.
-    int GroupContentRight() const;
-    void BindEvents();
-    void SetTabOrder();
-    void SetEditColour(QLineEdit *edit, bool enabled);
-    AddInput ReadAddInput();
-    // While the program is asked to end: answers every open message box with Esc, now and
-    // until the window goes.
-    void AnswerBoxesWhileEnding();
-    // Runs a handler; an error that escapes it goes to the general error box.
-    template <typename F>
-    void Run(F &&handler);
-
-    SearchList m_items;
     KestraneServices m_services;
     std::shared_ptr<UserFeedback> m_feedback;   // the services' feedback
+    SearchList m_items;
     AnchorKeeper *m_windowAnchors = nullptr;
     AnchorKeeper *m_groupAnchors = nullptr;
     SearchListController *m_listController = nullptr;
     ResultsController *m_results = nullptr;
-    WindowSearch *m_searchWindow = nullptr;
+    QtSearchWindow *m_searchWindow = nullptr;
     std::unique_ptr<SearchEngine> m_engine;
+    std::unique_ptr<FormStorage> m_formStorage;
     bool m_closeAfterSearch = false;
     bool m_answeringBoxes = false;   // asked to end: open boxes are answered
     bool m_shown = false;

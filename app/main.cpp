@@ -85,7 +85,7 @@ int main(int argc, char **argv)
         // kill, logout, Ctrl+C: the normal close path, so that the settings are saved.
         EndRequests endRequests([&window](int) { window->EndOnRequest(); });
         if (!screenshot.isEmpty())
-            window->FormStorage1->SetReadOnly(true);
+            window->FormStorage1().SetReadOnly(true);
         window->show();
         if (!screenshot.isEmpty())
             StartScreenshotRun(window.get(), fake.pasteLines, screenshot, [](int code) { QApplication::exit(code); });

@@ -58,13 +58,12 @@ ResultsController::ResultsController(TreeList &tree, UserFeedback &feedback, Fol
     });
     connect(&m_tree, &TreeList::entered, this, [run, this] { run([this] { Entered(); }); });
     connect(&m_tree, &TreeList::headerClicked, this, [run, this](int column) { run([&] { HeaderClick(true, column); }); });
-    connect(m_tree.pmTreeList, &QMenu::aboutToShow, this, [run, this] { run([this] { UpdatePopupItems(); }); });
-    const std::pair<QAction *, CopyPart> commands[] = {{m_tree.miCopyAll, CopyPart::WholeRow},
-                                                       {m_tree.miCopyCompNames, CopyPart::NameField},
-                                                       {m_tree.miCopyIPs, CopyPart::IpField},
-                                                       {m_tree.miCopyComments, CopyPart::LastField}};
-    for (const auto &[item, part] : commands) {
-        connect(item, &QAction::triggered, this, [run, this, part = part] { run([&] { CopySelected(part); }); });
+    connect(m_tree.PopupMenu(), &QMenu::aboutToShow, this, [run, this] { run([this] { UpdatePopupItems(); }); });
+    // The menu's items in their order.
+    const CopyPart parts[] = {CopyPart::WholeRow, CopyPart::NameField, CopyPart::IpField, CopyPart::LastField};
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        connect(m_tree.CopyItems()[i], &QAction::triggered, this,
+                [run, this, part = parts[i]] { run([&] { CopySelected(part); }); });
     }
 }
 
@@ -101,7 +100,7 @@ void ResultsController::OpenSelectedFolders()
 void ResultsController::UpdatePopupItems()
 {
     const bool any = m_tree.topLevelItemCount() > 0;
-    for (QAction *item : {m_tree.miCopyAll, m_tree.miCopyCompNames, m_tree.miCopyIPs, m_tree.miCopyComments})
+    for (QAction *item : m_tree.CopyItems())
         item->setEnabled(any);
 }
 

@@ -1,5 +1,7 @@
 #include "SearchListController.h"
 
+#include "RunHandler.h"
+
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -108,10 +110,32 @@ SearchListController::SearchListController(SearchList &list, SearchListWidgets w
         ScheduleFlush();
     };
     m_list.setListener(std::move(listener));
+
+    auto run = [this](auto handler) { RunHandler(m_feedback, m_w.list->window(), handler); };
+    const std::pair<QAbstractButton *, void (SearchListController::*)()> buttons[] = {
+        {m_w.add, &SearchListController::AddClick},         {m_w.sub, &SearchListController::SubClick},
+        {m_w.clearAll, &SearchListController::ClearAllClick}, {m_w.checkAll, &SearchListController::CheckAllClick},
+        {m_w.uncheckAll, &SearchListController::UncheckAllClick}, {m_w.copy, &SearchListController::CopyClick},
+        {m_w.paste, &SearchListController::PasteClick},
+    };
+    for (const auto &[button, action] : buttons) {
+        if (button)
+            connect(button, &QAbstractButton::clicked, this, [run, this, action = action] { run([&] { (this->*action)(); }); });
+    }
+    connect(m_w.list, &SearchListView::CheckToggled, this, [run, this] { run([this] { ClickCheck(); }); });
+    connect(m_w.list, &SearchListView::SelectionChangedByUser, this, [run, this] { run([this] { Click(); }); });
+    m_keyedList = m_w.list;
+    m_w.list->keyDownHandler = [run, this](QKeyEvent *event) {
+        bool consumed = false;
+        run([&] { consumed = KeyDown(event); });
+        return consumed;
+    };
 }
 
 SearchListController::~SearchListController()
 {
+    if (m_keyedList)
+        m_keyedList->keyDownHandler = nullptr;
     m_list.setListener({});
 }
 
@@ -160,12 +184,12 @@ void SearchListController::RefreshSelectedPanel()
     m_w.setStatusPanel(2, m_list.SelectedCounterText());
 }
 
-void SearchListController::AddClick(const std::function<AddInput()> &readInput)
+void SearchListController::AddClick()
 {
     // The inputs are read as they are now, with nothing else run first: a key typed after
     // Enter or a click still waiting in the queue comes after this add, not inside it.
     Finally flush([this] { Flush(); });
-    AddInput input = readInput();
+    AddInput input = m_w.readInput ? m_w.readInput() : AddInput{};
     AddFromInput(m_list, input, m_feedback);
 }
 

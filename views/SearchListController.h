@@ -1,11 +1,14 @@
 #pragma once
 // The behaviour of the search list view: the seven buttons, the keys of the list, the status
-// panels 0, 1 and 2, and the one place where the list's notifications reach the widgets.
+// panels 0, 1 and 2, and the one place where the list's notifications reach the widgets. The
+// controller connects the buttons and the list itself; an error that escapes one of its
+// handlers goes to the general error box.
 #include "UserFeedback.h"
 #include "SearchListView.h"
 #include "searchlist/AddItems.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -27,6 +30,8 @@ struct SearchListWidgets {
     QAbstractButton *paste = nullptr;     // rxsbPaste
     QWidget *search = nullptr;            // bbSearch
     std::function<void(int panel, const QString &text)> setStatusPanel;
+    // What the add button adds: the entry fields as they are when it is clicked.
+    std::function<AddInput()> readInput;
 };
 
 // The texts of the search list view.
@@ -49,7 +54,7 @@ public:
     ~SearchListController() override;
 
     // The button actions.
-    void AddClick(const std::function<AddInput()> &readInput);
+    void AddClick();
     void SubClick();
     void ClearAllClick();
     void CheckAllClick();
@@ -74,6 +79,7 @@ private:
 
     SearchList &m_list;
     SearchListWidgets m_w;
+    QPointer<SearchListView> m_keyedList;   // the list whose keys this controller handles
     UserFeedback &m_feedback;
     QTimer m_flushTimer;
 

@@ -63,12 +63,7 @@ void SearchListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QRect textRect = TextRect(option, index);
     const bool selected = (opt.state & QStyle::State_Selected) != 0;
     painter->setFont(opt.font);
-    if (m_view->drawItemHandler) {
-        m_view->drawItemHandler(*painter, textRect, index.row(), selected);
-    } else {
-        DrawSearchListRow(*painter, textRect, index.data(Qt::DisplayRole).toString(),
-                          index.data(SearchListModel::KindTagRole).toInt(), selected, base);
-    }
+    m_view->DrawRow(*painter, textRect, index.row(), selected);
 
     // The focus mark on the current item.
     if ((opt.state & QStyle::State_HasFocus) != 0) {
@@ -105,6 +100,15 @@ SearchListView::SearchListView(SearchList &list, QWidget *parent)
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SearchListView::OnSelectionChanged);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &) { OnCurrentChanged(current); });
+}
+
+void SearchListView::DrawRow(QPainter &painter, const QRect &rect, int row, bool selected) const
+{
+    const QModelIndex index = m_model->index(row);
+    if (!index.isValid())
+        return;
+    DrawSearchListRow(painter, rect, index.data(Qt::DisplayRole).toString(),
+                      index.data(SearchListModel::KindTagRole).toInt(), selected, palette().color(QPalette::Base));
 }
 
 void SearchListView::ApplyListSelection()

@@ -61,11 +61,13 @@ public:
     // search changes tags of many items one by one and must not cost a walk each time.
     bool SelectionInStep() const;
 
+    // Draws row `row` into `rect`, the room right of its check box, in the colours of its tag
+    // (DrawSearchListRow).
+    void DrawRow(QPainter &painter, const QRect &rect, int row, bool selected) const;
+
     // A key went down, before the list's own handling; true consumes the key. The list never
     // copies by itself: Ctrl+C that the handler leaves goes nowhere.
     std::function<bool(QKeyEvent *)> keyDownHandler;
-    // Draws one row into the rectangle right of its check box; unset: DrawSearchListRow.
-    std::function<void(QPainter &, const QRect &, int row, bool selected)> drawItemHandler;
 
 signals:
     // The user toggled a row's check box.

@@ -231,16 +231,18 @@ TreeList::TreeList(QWidget *parent) : QTreeWidget(parent)
     setItemDelegate(new RowDelegate(this));
     setToolTip(JoinHint(QStringLiteral("\n")));
 
-    pmTreeList = new QMenu(this);
-    pmTreeList->setObjectName(QStringLiteral("pmTreeList"));
-    miCopyAll = pmTreeList->addAction(QStringLiteral("&1- copy all selected (2,3,4)"));
-    miCopyAll->setObjectName(QStringLiteral("miCopyAll"));
-    miCopyCompNames = pmTreeList->addAction(QStringLiteral("&2- copy selected comp name(s)"));
-    miCopyCompNames->setObjectName(QStringLiteral("miCopyCompNames"));
-    miCopyIPs = pmTreeList->addAction(QStringLiteral("&3- copy selected ip(s)"));
-    miCopyIPs->setObjectName(QStringLiteral("miCopyIPs"));
-    miCopyComments = pmTreeList->addAction(QStringLiteral("&4- copy selected comment(s)"));
-    miCopyComments->setObjectName(QStringLiteral("miCopyComments"));
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("pmTreeList"));
+    const std::pair<const char *, const char *> items[] = {
+        {"miCopyAll", "&1- copy all selected (2,3,4)"},
+        {"miCopyCompNames", "&2- copy selected comp name(s)"},
+        {"miCopyIPs", "&3- copy selected ip(s)"},
+        {"miCopyComments", "&4- copy selected comment(s)"},
+    };
+    for (std::size_t i = 0; i < m_copyItems.size(); ++i) {
+        m_copyItems[i] = m_popup->addAction(QString::fromLatin1(items[i].second));
+        m_copyItems[i]->setObjectName(QLatin1String(items[i].first));
+    }
 
     connect(m_header, &TreeListHeader::columnPressed, this, &TreeList::headerClicked);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -651,8 +653,8 @@ void TreeList::keyPressEvent(QKeyEvent *event)
     // selected rows as the popup menu's first item does, while the tree holds rows.
     if (event->matches(QKeySequence::Copy)) {
         if (RowCount() > 0) {
-            miCopyAll->setEnabled(true);
-            miCopyAll->trigger();
+            m_copyItems[0]->setEnabled(true);
+            m_copyItems[0]->trigger();
         }
         event->accept();
         return;
@@ -668,7 +670,7 @@ void TreeList::focusInEvent(QFocusEvent *event)
 
 void TreeList::contextMenuEvent(QContextMenuEvent *event)
 {
-    pmTreeList->exec(event->globalPos());
+    m_popup->exec(event->globalPos());
     event->accept();
 }
 

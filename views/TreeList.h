@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <array>
 
 class QAction;
 class QMenu;
@@ -113,12 +114,11 @@ public:
     // The two 13 x 13 arrows: 0 points down, 1 points up.
     static QPixmap ArrowImage(int index);
 
-    // ---- popup menu ----
-    QMenu *pmTreeList = nullptr;
-    QAction *miCopyAll = nullptr;
-    QAction *miCopyCompNames = nullptr;
-    QAction *miCopyIPs = nullptr;
-    QAction *miCopyComments = nullptr;
+    // ---- popup menu ("pmTreeList") ----
+    QMenu *PopupMenu() const { return m_popup; }
+    // Its four items, in their order: copy all ("miCopyAll"), the names ("miCopyCompNames"), the
+    // addresses ("miCopyIPs"), the comments ("miCopyComments").
+    const std::array<QAction *, 4> &CopyItems() const { return m_copyItems; }
 
 signals:
     // Left press on the header: the column 0, 1 or 2.
@@ -147,6 +147,8 @@ private:
     void Prune() const;
 
     TreeListHeader *m_header = nullptr;
+    QMenu *m_popup = nullptr;
+    std::array<QAction *, 4> m_copyItems{};
     // Front = joined last.
     mutable QList<QPersistentModelIndex> m_selection;
     QPersistentModelIndex m_anchor;

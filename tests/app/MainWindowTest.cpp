@@ -1,5 +1,6 @@
 // The main window on real widgets: layout, modes, Enter keys, Esc, hints and help cursors,
 // the general error box, and whole quick searches clicked through the window.
+#include "WindowControls.h"
 #include "WindowServices.h"
 #include "tests/support/Printers.h"
 
@@ -13,7 +14,6 @@
 #include "platform/ScriptedResolver.h"
 #include "platform/desktop/SettingsFile.h"
 #include "search/WorkerPool.h"
-#include "views/SearchListController.h"
 #include "views/SearchListView.h"
 #include "views/TreeList.h"
 
@@ -77,6 +77,7 @@ protected:
     {
         window.reset();
         window = std::make_unique<TfrmKestrane>(testing::WindowServices(resolver, QString(), feedback));
+        ui = std::make_unique<testing::WindowControls>(*window);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -109,18 +110,18 @@ protected:
     QStringList RootTexts() const
     {
         QStringList texts;
-        for (int i = 0; i < window->TreeList->topLevelItemCount(); ++i)
-            texts << TreeList::RowText(window->TreeList->topLevelItem(i));
+        for (int i = 0; i < ui->TreeList->topLevelItemCount(); ++i)
+            texts << TreeList::RowText(ui->TreeList->topLevelItem(i));
         return texts;
     }
 
-    QString Panel(int i) const { return window->StatusBar1->PanelText(i); }
+    QString Panel(int i) const { return ui->StatusBar1->PanelText(i); }
 
     // Controls whose width (and for the range box, left edge) follows the window's font.
     bool GrowsWithTheFont(const QWidget *w) const
     {
-        return w == window->Label1 || w == window->rbName || w == window->rbIP || w == window->cbIpRange
-               || w == window->IPEdit1 || w == window->IPEdit2;
+        return w == ui->Label1 || w == ui->rbName || w == ui->rbIP || w == ui->cbIpRange
+               || w == ui->IPEdit1 || w == ui->IPEdit2;
     }
 
     // A point of `w`, in the coordinates of the window's own window handle.
@@ -137,6 +138,7 @@ protected:
     std::shared_ptr<ScriptedResolver> resolver;
     std::shared_ptr<RecordingFeedback> feedback = std::make_shared<RecordingFeedback>();
     std::unique_ptr<TfrmKestrane> window;
+    std::unique_ptr<testing::WindowControls> ui;
 };
 
 struct Placement {
@@ -177,8 +179,8 @@ TEST_F(MainWindowTest, StartsInItsDesignedState)
 {
     EXPECT_EQ(window->windowTitle(), "Kestrane v1.3");
     EXPECT_EQ(window->size(), QSize(742, 435));
-    EXPECT_EQ(window->centralWidget()->height() + window->StatusBar1->height(), 435);
-    EXPECT_EQ(window->StatusBar1->height(), 19);
+    EXPECT_EQ(window->centralWidget()->height() + ui->StatusBar1->height(), 435);
+    EXPECT_EQ(ui->StatusBar1->height(), 19);
     for (const Placement &p : placements) {
         SCOPED_TRACE(p.name);
         auto *w = window->findChild<QWidget *>(QLatin1String(p.name));
@@ -191,10 +193,10 @@ TEST_F(MainWindowTest, StartsInItsDesignedState)
             EXPECT_GE(w->x(), p.design.x());
             EXPECT_LE(w->x(), p.design.x() + 10);
             EXPECT_GE(w->width(), p.design.width());
-            if (w == window->Label1 || w == window->rbName)
+            if (w == ui->Label1 || w == ui->rbName)
                 EXPECT_LE(w->x() + w->width(), 140) << "stays left of the line between the columns";
             else
-                EXPECT_LT(w->x() + w->width(), window->gbSearch->width() - 1) << "stays inside the group";
+                EXPECT_LT(w->x() + w->width(), ui->gbSearch->width() - 1) << "stays inside the group";
         } else {
             EXPECT_EQ(w->geometry(), p.design);
         }
@@ -205,35 +207,35 @@ TEST_F(MainWindowTest, StartsInItsDesignedState)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(Panel(i), initial[i]);
 
-    EXPECT_TRUE(window->rbName->isChecked());
-    EXPECT_FALSE(window->rbIP->isChecked());
-    EXPECT_TRUE(window->cbResolveIpAddr->isChecked());
-    EXPECT_TRUE(window->edFilterDomain->isEnabled());
-    EXPECT_TRUE(window->edFilterDomain->text().isEmpty());
-    EXPECT_FALSE(window->cbIpRange->isEnabled());
-    EXPECT_FALSE(window->cbIpRange->isChecked());
-    EXPECT_FALSE(window->IPEdit1->Enabled());
-    EXPECT_FALSE(window->IPEdit2->Enabled());
-    EXPECT_FALSE(window->bbSearch->isEnabled());
-    EXPECT_FALSE(window->bbCancel->isEnabled());
-    EXPECT_TRUE(window->bbAbout->isEnabled());
-    EXPECT_TRUE(window->bbExit->isEnabled());
-    EXPECT_TRUE(window->rxsbAdd->isEnabled());
-    EXPECT_TRUE(window->rxsbPaste->isEnabled());
-    for (QToolButton *b : {window->rxsbSub, window->rxsbClrAll, window->rxsbCheckAll, window->rxsbUnCheckAll,
-                           window->rxsbCopy})
+    EXPECT_TRUE(ui->rbName->isChecked());
+    EXPECT_FALSE(ui->rbIP->isChecked());
+    EXPECT_TRUE(ui->cbResolveIpAddr->isChecked());
+    EXPECT_TRUE(ui->edFilterDomain->isEnabled());
+    EXPECT_TRUE(ui->edFilterDomain->text().isEmpty());
+    EXPECT_FALSE(ui->cbIpRange->isEnabled());
+    EXPECT_FALSE(ui->cbIpRange->isChecked());
+    EXPECT_FALSE(ui->IPEdit1->Enabled());
+    EXPECT_FALSE(ui->IPEdit2->Enabled());
+    EXPECT_FALSE(ui->bbSearch->isEnabled());
+    EXPECT_FALSE(ui->bbCancel->isEnabled());
+    EXPECT_TRUE(ui->bbAbout->isEnabled());
+    EXPECT_TRUE(ui->bbExit->isEnabled());
+    EXPECT_TRUE(ui->rxsbAdd->isEnabled());
+    EXPECT_TRUE(ui->rxsbPaste->isEnabled());
+    for (QToolButton *b : {ui->rxsbSub, ui->rxsbClrAll, ui->rxsbCheckAll, ui->rxsbUnCheckAll,
+                           ui->rxsbCopy})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_EQ(window->gbSearch->title(), " search ... ");
-    EXPECT_EQ(window->bbSearch->text(), "&Search");
-    EXPECT_EQ(window->bbCancel->text(), "&Cancel");
-    EXPECT_EQ(window->bbExit->text(), "E&xit");
-    EXPECT_TRUE(window->bbAbout->text().isEmpty());
-    EXPECT_EQ(window->clbItems->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(ui->gbSearch->title(), " search ... ");
+    EXPECT_EQ(ui->bbSearch->text(), "&Search");
+    EXPECT_EQ(ui->bbCancel->text(), "&Cancel");
+    EXPECT_EQ(ui->bbExit->text(), "E&xit");
+    EXPECT_TRUE(ui->bbAbout->text().isEmpty());
+    EXPECT_EQ(ui->clbItems->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(window->FSortColumn(), 0);
     EXPECT_TRUE(window->FSortAscending());
     EXPECT_EQ(window->minimumSize(), QSize(400 - 8, 253 - 34));
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    EXPECT_EQ(QApplication::focusWidget(), window->edHostname);
+    EXPECT_EQ(QApplication::focusWidget(), ui->edHostname);
 }
 
 TEST_F(MainWindowTest, ResizeKeepsTheAnchoredDistances)
@@ -265,7 +267,7 @@ TEST_F(MainWindowTest, TabOrderFollowsTheLayout)
 {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     auto walk = [&] {
-        window->TreeList->setFocus();
+        ui->TreeList->setFocus();
         QStringList seen;
         for (int i = 0; i < 9; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -279,15 +281,15 @@ TEST_F(MainWindowTest, TabOrderFollowsTheLayout)
     // and Cancel.
     EXPECT_EQ(walk(), (QStringList{"rbName", "edHostname", "edFilterDomain", "cbResolveIpAddr", "clbItems",
                                    "bbAbout", "bbExit", "TreeList", "rbName"}));
-    QTest::mouseClick(window->rbIP, Qt::LeftButton);
-    QTest::mouseClick(window->cbIpRange, Qt::LeftButton);
+    QTest::mouseClick(ui->rbIP, Qt::LeftButton);
+    QTest::mouseClick(ui->cbIpRange, Qt::LeftButton);
     EXPECT_EQ(walk(), (QStringList{"rbIP", "IPEdit1", "IPEdit2", "edFilterDomain", "cbResolveIpAddr", "clbItems",
                                    "cbIpRange", "bbAbout", "bbExit"}));
 }
 
 TEST_F(MainWindowTest, StatusPanelsShowTheirTextsWholeSideBySide)
 {
-    StatusPanels *bar = window->StatusBar1;
+    StatusPanels *bar = ui->StatusBar1;
     // A text fits a panel when it leaves a few pixels free inside the panel's frame.
     auto fits = [bar](int i, const QString &text) {
         const QLabel *panel = bar->Panel(i);
@@ -325,9 +327,9 @@ TEST_F(MainWindowTest, StatusPanelsShowTheirTextsWholeSideBySide)
     for (int i = 0; i < 1200; ++i)
         lines << QStringLiteral("pc%1").arg(i);
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    Click(window->rxsbPaste, window->rxsbPaste->rect().center());
-    window->clbItems->setFocus();
-    QTest::keyClick(window->clbItems, Qt::Key_A, Qt::ControlModifier);
+    Click(ui->rxsbPaste, ui->rxsbPaste->rect().center());
+    ui->clbItems->setFocus();
+    QTest::keyClick(ui->clbItems, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Panel(0), "search list # : 1200");
     EXPECT_EQ(Panel(1), "checked # : 1200");
     EXPECT_EQ(Panel(2), "selected # : 1200");
@@ -354,9 +356,9 @@ TEST_F(MainWindowTest, SearchGroupCaptionsFitAndOverlapNothing)
         }
         return w->geometry();
     };
-    const QWidget *captioned[] = {window->rbName, window->rbIP, window->cbIpRange, window->Label1,
-                                  window->cbResolveIpAddr};
-    const QList<QWidget *> all = window->gbSearch->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    const QWidget *captioned[] = {ui->rbName, ui->rbIP, ui->cbIpRange, ui->Label1,
+                                  ui->cbResolveIpAddr};
+    const QList<QWidget *> all = ui->gbSearch->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (const QWidget *w : captioned) {
         SCOPED_TRACE(w->objectName().toStdString());
         for (const QWidget *other : all) {
@@ -364,7 +366,7 @@ TEST_F(MainWindowTest, SearchGroupCaptionsFitAndOverlapNothing)
                 EXPECT_FALSE(covers(w).intersects(covers(other))) << "runs into " << other->objectName().toStdString();
             }
         }
-        EXPECT_LT(w->geometry().right(), window->gbSearch->width() - 2) << "inside the group's frame";
+        EXPECT_LT(w->geometry().right(), ui->gbSearch->width() - 2) << "inside the group's frame";
     }
     // Each caption fits its own control (the full-search box wraps its caption onto two lines).
     for (const QWidget *w : {captioned[0], captioned[1], captioned[2], captioned[3]})
@@ -373,14 +375,14 @@ TEST_F(MainWindowTest, SearchGroupCaptionsFitAndOverlapNothing)
 
 TEST_F(MainWindowTest, IpFieldBoxesHoldThreeDigitsWithRoom)
 {
-    Click(window->rbIP, window->rbIP->rect().center());
+    Click(ui->rbIP, ui->rbIP->rect().center());
     TypeIntoFocus(QStringLiteral("255.255.255.255"));
-    ASSERT_EQ(window->IPEdit1->Text(), "255.255.255.255");
-    Click(window->edFilterDomain, window->edFilterDomain->rect().center());
-    ASSERT_EQ(QApplication::focusWidget(), window->edFilterDomain);
+    ASSERT_EQ(ui->IPEdit1->Text(), "255.255.255.255");
+    Click(ui->edFilterDomain, ui->edFilterDomain->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), ui->edFilterDomain);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        QLineEdit *box = window->IPEdit1->OctetEdit(i);
+        QLineEdit *box = ui->IPEdit1->OctetEdit(i);
         EXPECT_EQ(box->font(), window->font()) << "the box keeps the window's font";
         const QImage image = box->grab().toImage();
         const QColor background = box->palette().color(QPalette::Base);
@@ -405,13 +407,13 @@ TEST_F(MainWindowTest, IpFieldBoxesHoldThreeDigitsWithRoom)
 
 TEST_F(MainWindowTest, ClicksIntoTheIpFieldFocusWhereClicked)
 {
-    TIPEdit *field = window->IPEdit1;
+    TIPEdit *field = ui->IPEdit1;
     QLineEdit *box0 = field->OctetEdit(0);
     QLineEdit *box2 = field->OctetEdit(2);
-    Click(window->rbIP, window->rbIP->rect().center());
+    Click(ui->rbIP, ui->rbIP->rect().center());
     auto focusElsewhere = [&] {
-        Click(window->edFilterDomain, window->edFilterDomain->rect().center());
-        ASSERT_EQ(QApplication::focusWidget(), window->edFilterDomain);
+        Click(ui->edFilterDomain, ui->edFilterDomain->rect().center());
+        ASSERT_EQ(QApplication::focusWidget(), ui->edFilterDomain);
     };
 
     // Into box 0: the keys typed next go into the field.
@@ -420,7 +422,7 @@ TEST_F(MainWindowTest, ClicksIntoTheIpFieldFocusWhereClicked)
     EXPECT_EQ(QApplication::focusWidget(), box0);
     TypeIntoFocus(QStringLiteral("192.168.1.20"));
     EXPECT_EQ(field->Text(), "192.168.1.20");
-    EXPECT_TRUE(window->edFilterDomain->text().isEmpty());
+    EXPECT_TRUE(ui->edFilterDomain->text().isEmpty());
 
     // Into box 2: the caret goes where the click was.
     focusElsewhere();
@@ -446,11 +448,11 @@ TEST_F(MainWindowTest, ClicksIntoTheIpFieldFocusWhereClicked)
 
 TEST_F(MainWindowTest, OnlyTheFocusedOctetBoxShowsACaret)
 {
-    TIPEdit *field = window->IPEdit1;
-    Click(window->rbIP, window->rbIP->rect().center());
+    TIPEdit *field = ui->IPEdit1;
+    Click(ui->rbIP, ui->rbIP->rect().center());
     TypeIntoFocus(QStringLiteral("10.10"));
-    Click(window->edFilterDomain, window->edFilterDomain->rect().center());
-    ASSERT_EQ(QApplication::focusWidget(), window->edFilterDomain);
+    Click(ui->edFilterDomain, ui->edFilterDomain->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), ui->edFilterDomain);
     // Leaving the field selected box 0; it must look like box 1, which holds the same digits.
     ASSERT_EQ(field->OctetEdit(0)->selectedText(), "10");
     ASSERT_EQ(field->OctetEdit(1)->text(), "10");
@@ -472,22 +474,22 @@ TEST_F(MainWindowTest, OnlyTheCheckedModeButtonIsATabStop)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         return QApplication::focusWidget();
     };
-    ASSERT_EQ(QApplication::focusWidget(), window->edHostname);
-    EXPECT_EQ(backTab(), window->rbName) << "from the first show on";
-    EXPECT_EQ(backTab(), window->TreeList);
-    EXPECT_EQ(tab(), window->rbName);
+    ASSERT_EQ(QApplication::focusWidget(), ui->edHostname);
+    EXPECT_EQ(backTab(), ui->rbName) << "from the first show on";
+    EXPECT_EQ(backTab(), ui->TreeList);
+    EXPECT_EQ(tab(), ui->rbName);
 
-    Click(window->rbIP, window->rbIP->rect().center());
-    ASSERT_EQ(QApplication::focusWidget(), window->IPEdit1->OctetEdit(0));
-    EXPECT_EQ(backTab(), window->rbIP);
-    EXPECT_EQ(backTab(), window->TreeList);
-    EXPECT_EQ(tab(), window->rbIP);
+    Click(ui->rbIP, ui->rbIP->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), ui->IPEdit1->OctetEdit(0));
+    EXPECT_EQ(backTab(), ui->rbIP);
+    EXPECT_EQ(backTab(), ui->TreeList);
+    EXPECT_EQ(tab(), ui->rbIP);
 
     // Checked by the program, as the stored settings do.
-    window->rbName->setChecked(true);
-    window->TreeList->setFocus();
-    EXPECT_EQ(tab(), window->rbName);
-    EXPECT_EQ(tab(), window->edHostname);
+    ui->rbName->setChecked(true);
+    ui->TreeList->setFocus();
+    EXPECT_EQ(tab(), ui->rbName);
+    EXPECT_EQ(tab(), ui->edHostname);
 }
 
 TEST_F(MainWindowTest, ModesSwitchTheEntryControls)
@@ -510,55 +512,55 @@ TEST_F(MainWindowTest, ModesSwitchTheEntryControls)
     for (const Step &s : steps) {
         const QString action = QString::fromLatin1(s.action);
         if (action == "ip")
-            QTest::mouseClick(window->rbIP, Qt::LeftButton);
+            QTest::mouseClick(ui->rbIP, Qt::LeftButton);
         else if (action == "name")
-            QTest::mouseClick(window->rbName, Qt::LeftButton);
+            QTest::mouseClick(ui->rbName, Qt::LeftButton);
         else if (action == "range")
-            QTest::mouseClick(window->cbIpRange, Qt::LeftButton);
+            QTest::mouseClick(ui->cbIpRange, Qt::LeftButton);
         SCOPED_TRACE(s.action);
-        EXPECT_EQ(window->edHostname->isEnabled(), s.hostname);
-        EXPECT_EQ(window->edHostname->palette().color(QPalette::Base), s.hostname ? window_ : buttonFace);
-        EXPECT_EQ(window->cbIpRange->isEnabled(), s.range);
-        EXPECT_EQ(window->cbIpRange->isChecked(), s.rangeChecked);
-        EXPECT_EQ(window->IPEdit1->Enabled(), s.ip1);
-        EXPECT_EQ(window->IPEdit2->Enabled(), s.ip2);
+        EXPECT_EQ(ui->edHostname->isEnabled(), s.hostname);
+        EXPECT_EQ(ui->edHostname->palette().color(QPalette::Base), s.hostname ? window_ : buttonFace);
+        EXPECT_EQ(ui->cbIpRange->isEnabled(), s.range);
+        EXPECT_EQ(ui->cbIpRange->isChecked(), s.rangeChecked);
+        EXPECT_EQ(ui->IPEdit1->Enabled(), s.ip1);
+        EXPECT_EQ(ui->IPEdit2->Enabled(), s.ip2);
     }
     // The last switch to name mode put the focus back into the host name box.
-    EXPECT_EQ(QApplication::focusWidget(), window->edHostname);
+    EXPECT_EQ(QApplication::focusWidget(), ui->edHostname);
 }
 
 TEST_F(MainWindowTest, FullSearchSwitchAndWildcardTyping)
 {
-    QTest::mouseClick(window->cbResolveIpAddr, Qt::LeftButton);
-    EXPECT_FALSE(window->cbResolveIpAddr->isChecked());
-    EXPECT_FALSE(window->edFilterDomain->isEnabled());
-    EXPECT_EQ(window->edFilterDomain->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
+    QTest::mouseClick(ui->cbResolveIpAddr, Qt::LeftButton);
+    EXPECT_FALSE(ui->cbResolveIpAddr->isChecked());
+    EXPECT_FALSE(ui->edFilterDomain->isEnabled());
+    EXPECT_EQ(ui->edFilterDomain->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
 
-    window->edHostname->setFocus();
-    QTest::keyClicks(window->edHostname, QStringLiteral("a"));
-    EXPECT_FALSE(window->cbResolveIpAddr->isChecked());
-    QTest::keyClicks(window->edHostname, QStringLiteral("*"));
-    EXPECT_TRUE(window->cbResolveIpAddr->isChecked());
-    EXPECT_TRUE(window->edFilterDomain->isEnabled());
-    EXPECT_EQ(window->edFilterDomain->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
-    QTest::keyClick(window->edHostname, Qt::Key_Backspace);
-    EXPECT_TRUE(window->cbResolveIpAddr->isChecked()) << "removing the * leaves full search on";
+    ui->edHostname->setFocus();
+    QTest::keyClicks(ui->edHostname, QStringLiteral("a"));
+    EXPECT_FALSE(ui->cbResolveIpAddr->isChecked());
+    QTest::keyClicks(ui->edHostname, QStringLiteral("*"));
+    EXPECT_TRUE(ui->cbResolveIpAddr->isChecked());
+    EXPECT_TRUE(ui->edFilterDomain->isEnabled());
+    EXPECT_EQ(ui->edFilterDomain->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QTest::keyClick(ui->edHostname, Qt::Key_Backspace);
+    EXPECT_TRUE(ui->cbResolveIpAddr->isChecked()) << "removing the * leaves full search on";
 }
 
 TEST_F(MainWindowTest, EnterInTheHostNameBoxAddsAndSelectsTheText)
 {
-    window->edHostname->setFocus();
-    QTest::keyClick(window->edHostname, Qt::Key_Return);
+    ui->edHostname->setFocus();
+    QTest::keyClick(ui->edHostname, Qt::Key_Return);
     ASSERT_EQ(window->Items().ItemCount(), 1);
     EXPECT_EQ(window->Items().ItemText(0), "") << "an empty entry searches for empty comments";
-    EXPECT_TRUE(window->edHostname->text().isEmpty());
-    EXPECT_TRUE(window->bbSearch->isEnabled());
+    EXPECT_TRUE(ui->edHostname->text().isEmpty());
+    EXPECT_TRUE(ui->bbSearch->isEnabled());
 
-    QTest::keyClicks(window->edHostname, QStringLiteral("pc01, srv*"));
-    QTest::keyClick(window->edHostname, Qt::Key_Enter);
+    QTest::keyClicks(ui->edHostname, QStringLiteral("pc01, srv*"));
+    QTest::keyClick(ui->edHostname, Qt::Key_Enter);
     EXPECT_EQ(window->Items().ItemCount(), 3);
-    EXPECT_EQ(window->edHostname->selectedText(), "pc01, srv*");
-    EXPECT_EQ(window->clbItems->model()->rowCount(), 3);
+    EXPECT_EQ(ui->edHostname->selectedText(), "pc01, srv*");
+    EXPECT_EQ(ui->clbItems->model()->rowCount(), 3);
     EXPECT_EQ(Panel(0), "search list # : 3");
     EXPECT_EQ(Panel(1), "checked # : 3");
     EXPECT_EQ(window->Items().CurrentIndex(), 2);
@@ -568,34 +570,35 @@ TEST_F(MainWindowTest, EnterInTheHostNameBoxAddsAndSelectsTheText)
 // waiting in the queue come after the add, not inside it.
 TEST_F(MainWindowTest, AddReadsTheFieldsBeforeAnythingQueuedRuns)
 {
-    window->edHostname->setFocus();
-    QTest::keyClicks(window->edHostname, QStringLiteral("pc01"));
-    QCoreApplication::postEvent(window->edHostname,
+    ui->edHostname->setFocus();
+    QTest::keyClicks(ui->edHostname, QStringLiteral("pc01"));
+    QCoreApplication::postEvent(ui->edHostname,
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
-    QCoreApplication::postEvent(window->edHostname,
+    QCoreApplication::postEvent(ui->edHostname,
                                 new QKeyEvent(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
-    QTest::keyClick(window->edHostname, Qt::Key_Return);
+    QTest::keyClick(ui->edHostname, Qt::Key_Return);
     ASSERT_EQ(window->Items().ItemCount(), 1);
     EXPECT_EQ(window->Items().ItemText(0), "pc01");
     QApplication::processEvents();
-    EXPECT_EQ(window->edHostname->text(), "x") << "the late key replaced the selected text";
+    EXPECT_EQ(ui->edHostname->text(), "x") << "the late key replaced the selected text";
 
     // A click on "from ip" waiting in the queue does not turn this add into an IP add.
-    window->edHostname->setText(QStringLiteral("pc02"));
-    const QPoint at = window->rbIP->rect().center();
+    QTest::keyClick(ui->edHostname, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(ui->edHostname, QStringLiteral("pc02"));
+    const QPoint at = ui->rbIP->rect().center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QCoreApplication::postEvent(window->rbIP, new QMouseEvent(type, at, window->rbIP->mapToGlobal(at),
+        QCoreApplication::postEvent(ui->rbIP, new QMouseEvent(type, at, ui->rbIP->mapToGlobal(at),
                                                                   Qt::LeftButton,
                                                                   type == QEvent::MouseButtonPress ? Qt::LeftButton
                                                                                                    : Qt::NoButton,
                                                                   Qt::NoModifier));
     }
-    QTest::keyClick(window->edHostname, Qt::Key_Return);
+    QTest::keyClick(ui->edHostname, Qt::Key_Return);
     EXPECT_EQ(window->Items().ItemCount(), 2);
     EXPECT_EQ(window->Items().ItemText(1), "pc02");
     EXPECT_EQ(feedback->beeps, 0);
     QApplication::processEvents();
-    EXPECT_TRUE(window->rbIP->isChecked()) << "the click ran after the add";
+    EXPECT_TRUE(ui->rbIP->isChecked()) << "the click ran after the add";
 }
 
 // Paste takes plain text only; a clipboard holding URLs alone (which the toolkit would offer
@@ -633,11 +636,14 @@ TEST_F(MainWindowTest, PasteTakesOnlyPlainText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        window->Items().ClearItems();
-        window->Items().UpdateSearchListState();
+        if (window->Items().ItemCount() > 0) {
+            feedback->confirmAnswer = true;
+            QTest::mouseClick(ui->rxsbClrAll, Qt::LeftButton);
+        }
+        ASSERT_EQ(window->Items().ItemCount(), 0);
         feedback->beeps = 0;
         QGuiApplication::clipboard()->setMimeData(c.content());
-        QTest::mouseClick(window->rxsbPaste, Qt::LeftButton);
+        QTest::mouseClick(ui->rxsbPaste, Qt::LeftButton);
         QStringList items;
         for (int i = 0; i < window->Items().ItemCount(); ++i)
             items << window->Items().ItemText(i);
@@ -648,23 +654,26 @@ TEST_F(MainWindowTest, PasteTakesOnlyPlainText)
 
 TEST_F(MainWindowTest, EnterInTheSecondAddressAddsTheRangeAndFocusesTheFirst)
 {
-    QTest::mouseClick(window->rbIP, Qt::LeftButton);
+    QTest::mouseClick(ui->rbIP, Qt::LeftButton);
     TypeIntoFocus(QStringLiteral("10.0.0.1"));
-    QTest::mouseClick(window->cbIpRange, Qt::LeftButton);
-    window->IPEdit2->SetFocus();
+    QTest::mouseClick(ui->cbIpRange, Qt::LeftButton);
+    QLineEdit *secondBox0 = ui->IPEdit2->OctetEdit(0);
+    Click(secondBox0, secondBox0->rect().center());
     TypeIntoFocus(QStringLiteral("10.0.0.3"));
-    ASSERT_TRUE(window->IPEdit2->isAncestorOf(QApplication::focusWidget()));
+    ASSERT_TRUE(ui->IPEdit2->isAncestorOf(QApplication::focusWidget()));
     PressEnterInFocus();
     ASSERT_EQ(window->Items().ItemCount(), 3);
     EXPECT_EQ(window->Items().ItemText(0), "10.0.0.1");
     EXPECT_EQ(window->Items().ItemText(2), "10.0.0.3");
     EXPECT_EQ(window->Items().KindTag(1), KindIPAddress);
-    EXPECT_EQ(QApplication::focusWidget(), window->IPEdit1->OctetEdit(0));
+    EXPECT_EQ(QApplication::focusWidget(), ui->IPEdit1->OctetEdit(0));
 
     // Enter in the first field adds the single address when the range box is off.
-    QTest::mouseClick(window->cbIpRange, Qt::LeftButton);
-    window->IPEdit1->SetText(QStringLiteral("10.0.0.7"));
-    window->IPEdit1->SetFocus();
+    QTest::mouseClick(ui->cbIpRange, Qt::LeftButton);
+    QLineEdit *box0 = ui->IPEdit1->OctetEdit(0);
+    Click(box0, box0->rect().center());
+    QTest::keyClick(box0, Qt::Key_A, Qt::ControlModifier);   // its text, to type over
+    TypeIntoFocus(QStringLiteral("10.0.0.7"));
     PressEnterInFocus();
     EXPECT_EQ(window->Items().ItemCount(), 4);
     EXPECT_EQ(window->Items().ItemText(3), "10.0.0.7");
@@ -672,80 +681,80 @@ TEST_F(MainWindowTest, EnterInTheSecondAddressAddsTheRangeAndFocusesTheFirst)
 
 TEST_F(MainWindowTest, EscClicksCancelOnlyWithoutModifiersAndWhileEnabled)
 {
-    window->edHostname->setText(QStringLiteral("a,b"));
-    window->rxsbAddClick();
-    window->clbItems->setFocus();
-    QTest::keyClick(window->clbItems, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(ui->edHostname, QStringLiteral("a,b"));
+    QTest::mouseClick(ui->rxsbAdd, Qt::LeftButton);
+    ui->clbItems->setFocus();
+    QTest::keyClick(ui->clbItems, Qt::Key_A, Qt::ControlModifier);
     ASSERT_EQ(window->Items().SelectedCount(), 2);
 
-    window->bbCancel->setEnabled(true);
+    ui->bbCancel->setEnabled(true);
     for (Qt::KeyboardModifier m : {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier}) {
-        QTest::keyClick(window->clbItems, Qt::Key_Escape, m);
+        QTest::keyClick(ui->clbItems, Qt::Key_Escape, m);
         EXPECT_FALSE(window->Engine().SearchCancelled());
     }
     EXPECT_EQ(window->Items().SelectedCount(), 0) << "Esc with a modifier went on to the list";
-    QTest::keyClick(window->clbItems, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(ui->clbItems, Qt::Key_A, Qt::ControlModifier);
     // The Meta (Super) key is no modifier here: Esc with it held still cancels.
-    QTest::keyClick(window->clbItems, Qt::Key_Escape, Qt::MetaModifier);
+    QTest::keyClick(ui->clbItems, Qt::Key_Escape, Qt::MetaModifier);
     EXPECT_TRUE(window->Engine().SearchCancelled());
     EXPECT_EQ(window->Items().SelectedCount(), 2) << "the list does not see an Esc that cancelled";
 
-    window->bbCancel->setEnabled(false);
-    QTest::keyClick(window->clbItems, Qt::Key_Escape);
+    ui->bbCancel->setEnabled(false);
+    QTest::keyClick(ui->clbItems, Qt::Key_Escape);
     EXPECT_EQ(window->Items().SelectedCount(), 0) << "with Cancel disabled Esc reaches the list";
 }
 
 TEST_F(MainWindowTest, HintsAndHelpCursors)
 {
-    EXPECT_EQ(window->edHostname->toolTip(),
+    EXPECT_EQ(ui->edHostname->toolTip(),
               "-> you can use (*) wildcard and/or can enter multiple values delimited by (,)\r\n"
               "    fileserver, print*, *-pc, *lab*\r\n"
               "-> if you add empty string, you can search for empty comments");
-    EXPECT_EQ(window->edFilterDomain->toolTip(),
+    EXPECT_EQ(ui->edFilterDomain->toolTip(),
               "-> only specified domain(s)/workgroup(s) will be searched\r\n"
               "-> you can enter multiple values delimited by (,)");
-    EXPECT_EQ(window->cbResolveIpAddr->toolTip(),
+    EXPECT_EQ(ui->cbResolveIpAddr->toolTip(),
               "-> consumes time but required for comment and wildcard search\r\n"
               "-> don't use this if you only search for ip or computer name\r\n"
               "-> takes much more time if you search hostname(s) from ip(s)");
-    EXPECT_EQ(window->clbItems->toolTip(),
+    EXPECT_EQ(ui->clbItems->toolTip(),
               "-> you can use \"shift+click\" or \"ctrl+click\" to select/deselect lines\r\n"
               "    press \"ctrl+a\" to select all lines\r\n"
               "    press \"esc\" to deselect all lines\r\n"
               "-> if you paste an erroneous ip, it does counted as a hostname!\r\n"
               "    legend: (hostname: teal, ip: purple, not found: red)");
     const std::pair<QWidget *, const char *> buttonHints[] = {
-        {window->rxsbAdd, "add search item"},
-        {window->rxsbSub, "sub search item"},
-        {window->rxsbClrAll, "clear all search items"},
-        {window->rxsbCheckAll, "check all selected search items"},
-        {window->rxsbUnCheckAll, "uncheck all selected search items"},
-        {window->rxsbCopy, "copy selected search items to clipboard"},
-        {window->rxsbPaste, "paste search items from clipboard"},
+        {ui->rxsbAdd, "add search item"},
+        {ui->rxsbSub, "sub search item"},
+        {ui->rxsbClrAll, "clear all search items"},
+        {ui->rxsbCheckAll, "check all selected search items"},
+        {ui->rxsbUnCheckAll, "uncheck all selected search items"},
+        {ui->rxsbCopy, "copy selected search items to clipboard"},
+        {ui->rxsbPaste, "paste search items from clipboard"},
     };
     for (const auto &[button, hint] : buttonHints)
         EXPECT_EQ(button->toolTip(), hint);
 
     // The help cursor exactly on the hinted controls.
-    for (QWidget *w : {static_cast<QWidget *>(window->TreeList), static_cast<QWidget *>(window->edHostname),
-                       static_cast<QWidget *>(window->edFilterDomain), static_cast<QWidget *>(window->cbResolveIpAddr),
-                       static_cast<QWidget *>(window->clbItems), static_cast<QWidget *>(window->rxsbAdd),
-                       static_cast<QWidget *>(window->rxsbPaste)}) {
+    for (QWidget *w : {static_cast<QWidget *>(ui->TreeList), static_cast<QWidget *>(ui->edHostname),
+                       static_cast<QWidget *>(ui->edFilterDomain), static_cast<QWidget *>(ui->cbResolveIpAddr),
+                       static_cast<QWidget *>(ui->clbItems), static_cast<QWidget *>(ui->rxsbAdd),
+                       static_cast<QWidget *>(ui->rxsbPaste)}) {
         EXPECT_EQ(w->cursor().shape(), Qt::WhatsThisCursor) << w->objectName().toStdString();
     }
-    for (QWidget *w : {static_cast<QWidget *>(window->bbSearch), static_cast<QWidget *>(window->gbSearch),
-                       static_cast<QWidget *>(window->Label1), static_cast<QWidget *>(window->rbName),
-                       window->IPEdit1->Panel(), static_cast<QWidget *>(window->IPEdit1)}) {
+    for (QWidget *w : {static_cast<QWidget *>(ui->bbSearch), static_cast<QWidget *>(ui->gbSearch),
+                       static_cast<QWidget *>(ui->Label1), static_cast<QWidget *>(ui->rbName),
+                       ui->IPEdit1->Panel(), static_cast<QWidget *>(ui->IPEdit1)}) {
         EXPECT_FALSE(w->testAttribute(Qt::WA_SetCursor)) << w->objectName().toStdString();
         EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor) << w->objectName().toStdString();
     }
-    EXPECT_EQ(window->IPEdit1->OctetEdit(0)->cursor().shape(), Qt::IBeamCursor);
+    EXPECT_EQ(ui->IPEdit1->OctetEdit(0)->cursor().shape(), Qt::IBeamCursor);
 
     // Hint timing: shown after a second of rest, then for ten seconds.
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 1000);
-    const QPoint at = window->edHostname->rect().center();
-    QHelpEvent help(QEvent::ToolTip, at, window->edHostname->mapToGlobal(at));
-    QApplication::sendEvent(window->edHostname, &help);
+    const QPoint at = ui->edHostname->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, ui->edHostname->mapToGlobal(at));
+    QApplication::sendEvent(ui->edHostname, &help);
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_TRUE(QToolTip::text().startsWith("-> you can use (*) wildcard"));
     QToolTip::hideText();
@@ -754,11 +763,11 @@ TEST_F(MainWindowTest, HintsAndHelpCursors)
 TEST_F(MainWindowTest, AHintGoesAfterTenSeconds)
 {
     // The list's hint is long: left to itself the toolkit would keep it for over 16 s.
-    const QPoint at = window->clbItems->rect().center();
-    QHelpEvent help(QEvent::ToolTip, at, window->clbItems->mapToGlobal(at));
+    const QPoint at = ui->clbItems->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, ui->clbItems->mapToGlobal(at));
     QElapsedTimer timer;
     timer.start();
-    QApplication::sendEvent(window->clbItems, &help);
+    QApplication::sendEvent(ui->clbItems, &help);
     ASSERT_TRUE(QToolTip::isVisible());
     QTest::qWait(8500);
     EXPECT_TRUE(QToolTip::isVisible()) << "shown for ten seconds";
@@ -770,22 +779,22 @@ TEST_F(MainWindowTest, AHintGoesAfterTenSeconds)
 
 TEST_F(MainWindowTest, AnErrorInAHandlerShowsTheGeneralBoxAndTheProgramGoesOn)
 {
-    QTest::mouseClick(window->rbIP, Qt::LeftButton);
-    window->IPEdit1->OctetEdit(0)->setText(QStringLiteral("ab"));   // as a paste from the edit menu could
-    window->rxsbAdd->click();
+    QTest::mouseClick(ui->rbIP, Qt::LeftButton);
+    ui->IPEdit1->OctetEdit(0)->setText(QStringLiteral("ab"));   // as a paste from the edit menu could
+    QTest::mouseClick(ui->rxsbAdd, Qt::LeftButton);
     ASSERT_EQ(feedback->stopBoxes.size(), 1);
     EXPECT_EQ(feedback->stopBoxes[0], "Kestrane v1.2|'ab' is not a valid integer value.");
     EXPECT_EQ(window->Items().ItemCount(), 0);
     EXPECT_EQ(Panel(0), "search list # : 0") << "the refresh still ran";
 
-    window->IPEdit1->OctetEdit(0)->setText(QStringLiteral("10"));
-    window->rxsbAdd->click();
+    ui->IPEdit1->OctetEdit(0)->setText(QStringLiteral("10"));
+    QTest::mouseClick(ui->rxsbAdd, Qt::LeftButton);
     EXPECT_EQ(window->Items().ItemCount(), 1);
 }
 
 TEST_F(MainWindowTest, AboutShowsTheInformationBox)
 {
-    window->bbAbout->click();
+    QTest::mouseClick(ui->bbAbout, Qt::LeftButton);
     ASSERT_EQ(feedback->informationBoxes.size(), 1);
     EXPECT_TRUE(feedback->informationBoxes[0].startsWith("Kestrane v1.3"));
     EXPECT_TRUE(feedback->informationBoxes[0].contains("issue tracker"));
@@ -815,7 +824,7 @@ TEST_F(MainWindowTest, EndRequestsCloseTheWindowAndSaveTheSettings)
         SCOPED_TRACE(c.name);
         QFile::remove(SettingsFile::DefaultPath());
         OpenWindow();
-        QTest::mouseClick(window->rbIP, Qt::LeftButton);
+        QTest::mouseClick(ui->rbIP, Qt::LeftButton);
         EndRequests ends([this](int) { window->EndOnRequest(); });
         ASSERT_TRUE(ends.Installed());
         // The request comes while a box of the program is open and waiting.
@@ -868,13 +877,13 @@ protected:
         MainWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        QTest::mouseClick(window->cbResolveIpAddr, Qt::LeftButton);
-        window->edHostname->setFocus();
-        QTest::keyClicks(window->edHostname, QStringLiteral("pc01, ghost"));
-        QTest::keyClick(window->edHostname, Qt::Key_Return);
-        QTest::mouseClick(window->rbIP, Qt::LeftButton);
-        window->IPEdit1->SetText(QStringLiteral("10.0.0.9"));
-        window->rxsbAddClick();
+        QTest::mouseClick(ui->cbResolveIpAddr, Qt::LeftButton);
+        ui->edHostname->setFocus();
+        QTest::keyClicks(ui->edHostname, QStringLiteral("pc01, ghost"));
+        QTest::keyClick(ui->edHostname, Qt::Key_Return);
+        QTest::mouseClick(ui->rbIP, Qt::LeftButton);
+        TypeIntoFocus(QStringLiteral("10.0.0.9"));
+        QTest::mouseClick(ui->rxsbAdd, Qt::LeftButton);
         ASSERT_EQ(window->Items().ItemCount(), 3);
         resolver->Hang(QStringLiteral("ghost"));
     }
@@ -895,7 +904,7 @@ protected:
             }
         };
         QTimer::singleShot(0, window.get(), poll);
-        QTest::mouseClick(window->bbSearch, Qt::LeftButton);
+        QTest::mouseClick(ui->bbSearch, Qt::LeftButton);
         EXPECT_TRUE(ran);
     }
 
@@ -907,9 +916,9 @@ protected:
         EXPECT_EQ(window->Items().KindTag(2), KindIPAddress);
         EXPECT_EQ(Panel(3), "found # : 2");
         EXPECT_EQ(Panel(4), "not found # : 1");
-        EXPECT_TRUE(window->gbSearch->isEnabled());
-        EXPECT_TRUE(window->bbSearch->isEnabled());
-        EXPECT_FALSE(window->bbCancel->isEnabled());
+        EXPECT_TRUE(ui->gbSearch->isEnabled());
+        EXPECT_TRUE(ui->bbSearch->isEnabled());
+        EXPECT_FALSE(ui->bbCancel->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_FALSE(window->Engine().IsRunning());
     }
@@ -918,9 +927,9 @@ protected:
 TEST_F(QuickSearchTest, RunsThroughTheWindowAndCancelDoesNotShortenIt)
 {
     SearchWhile([&] {
-        EXPECT_FALSE(window->gbSearch->isEnabled());
-        EXPECT_FALSE(window->bbSearch->isEnabled());
-        EXPECT_TRUE(window->bbCancel->isEnabled());
+        EXPECT_FALSE(ui->gbSearch->isEnabled());
+        EXPECT_FALSE(ui->bbSearch->isEnabled());
+        EXPECT_TRUE(ui->bbCancel->isEnabled());
         ASSERT_NE(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         EXPECT_EQ(Panel(3), "found # :");
@@ -933,13 +942,13 @@ TEST_F(QuickSearchTest, RunsThroughTheWindowAndCancelDoesNotShortenIt)
         EXPECT_TRUE(window->Engine().SearchCancelled());
     });
     ExpectFinished();
-    EXPECT_EQ(QApplication::focusWidget(), window->TreeList);
+    EXPECT_EQ(QApplication::focusWidget(), ui->TreeList);
 }
 
 TEST_F(QuickSearchTest, ExitDuringASearchClosesTheWindowWhenTheRunReturns)
 {
     SearchWhile([&] {
-        window->bbExit->click();
+        QTest::mouseClick(ui->bbExit, Qt::LeftButton);
         QApplication::processEvents();
         EXPECT_TRUE(window->isVisible()) << "the window stays while the run goes on";
         EXPECT_TRUE(window->ClosePending());
@@ -956,7 +965,7 @@ TEST_F(QuickSearchTest, ATerminationSignalCancelsTheSearchAndCloses)
 {
     EndRequests ends([this](int) { window->EndOnRequest(); });
     ASSERT_TRUE(ends.Installed());
-    QTest::mouseClick(window->rbName, Qt::LeftButton);
+    QTest::mouseClick(ui->rbName, Qt::LeftButton);
     SearchWhile([&] {
         std::raise(SIGTERM);
         QApplication::processEvents();
@@ -979,7 +988,7 @@ TEST_F(QuickSearchTest, AFailedSaveAtAnExitDuringASearchShowsTwoBoxes)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     SearchWhile([&] {
-        QTest::mouseClick(window->bbExit, Qt::LeftButton);
+        QTest::mouseClick(ui->bbExit, Qt::LeftButton);
         EXPECT_EQ(feedback->stopBoxes.size(), 1);
     });
     ExpectFinished();
@@ -1004,7 +1013,7 @@ TEST_F(QuickSearchTest, AboutDuringASearchHoldsTheRunUntilClosed)
         panelWhileOpen << Panel(3);
         EXPECT_TRUE(window->Engine().IsRunning());
     };
-    SearchWhile([&] { window->bbAbout->click(); });
+    SearchWhile([&] { QTest::mouseClick(ui->bbAbout, Qt::LeftButton); });
     EXPECT_EQ(panelWhileOpen, QStringList{"found # :"});
     ExpectFinished();
 }
@@ -1016,14 +1025,19 @@ TEST_F(QuickSearchTest, ALookupPastItsDeadlineCountsAsNotFound)
     KestraneServices services = testing::WindowServices(resolver, QString(), feedback);
     services.deadlines.lookupMs = 300;
     window = std::make_unique<TfrmKestrane>(services);
+    ui = std::make_unique<testing::WindowControls>(*window);
     window->show();
-    window->Items().AddItem(QStringLiteral("ghost"), KindHostName, true);
-    window->Items().UpdateSearchListState();
-    window->ListController().Flush();
-    window->cbResolveIpAddr->setChecked(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::mouseClick(ui->rbName, Qt::LeftButton);   // the window before was left in IP mode
+    QTest::keyClicks(ui->edHostname, QStringLiteral("ghost"));
+    QTest::keyClick(ui->edHostname, Qt::Key_Return);
+    if (ui->cbResolveIpAddr->isChecked())
+        QTest::mouseClick(ui->cbResolveIpAddr, Qt::LeftButton);
+    ASSERT_EQ(window->Items().ItemCount(), 1);
+    ASSERT_FALSE(ui->cbResolveIpAddr->isChecked());
     QElapsedTimer timer;
     timer.start();
-    window->bbSearch->click();
+    QTest::mouseClick(ui->bbSearch, Qt::LeftButton);
     EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_EQ(Panel(4), "not found # : 1");
     EXPECT_EQ(window->Items().KindTag(0), KindHostName | NotFoundMark);
@@ -1046,28 +1060,34 @@ TEST_F(MainWindowTest, ClosingTheWindowWithLookupsInFlightEndsCleanly)
     KestraneServices services = testing::WindowServices(resolver, QString(), feedback);
     services.deadlines.lookupMs = 400;
     window = std::make_unique<TfrmKestrane>(services);
+    ui = std::make_unique<testing::WindowControls>(*window);
     window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QStringList addresses;
     for (int i = 0; i < 80; ++i) {
-        const QString address = QStringLiteral("10.0.3.%1").arg(i);
-        resolver->Hang(address);
-        window->Items().AddItem(address, KindIPAddress, true);
+        addresses << QStringLiteral("10.0.3.%1").arg(i);
+        resolver->Hang(addresses.back());
     }
-    window->Items().UpdateSearchListState();
-    window->ListController().Flush();
-    window->cbResolveIpAddr->setChecked(false);
+    QGuiApplication::clipboard()->setText(addresses.join(QLatin1Char('\n')));
+    QTest::mouseClick(ui->rxsbPaste, Qt::LeftButton);
+    if (ui->cbResolveIpAddr->isChecked())
+        QTest::mouseClick(ui->cbResolveIpAddr, Qt::LeftButton);
+    ASSERT_EQ(window->Items().ItemCount(), 80);
+    ASSERT_EQ(window->Items().KindTag(79), KindIPAddress);
+    ASSERT_FALSE(ui->cbResolveIpAddr->isChecked());
 
     int inFlightAtExit = 0;
     std::function<void()> poll;
     poll = [&] {
         if (resolver->CallLog().size() >= 64) {
             inFlightAtExit = services.workers->Busy();
-            QTest::mouseClick(window->bbExit, Qt::LeftButton);
+            QTest::mouseClick(ui->bbExit, Qt::LeftButton);
         } else {
             QTimer::singleShot(5, window.get(), poll);
         }
     };
     QTimer::singleShot(0, window.get(), poll);
-    QTest::mouseClick(window->bbSearch, Qt::LeftButton);
+    QTest::mouseClick(ui->bbSearch, Qt::LeftButton);
     EXPECT_GE(inFlightAtExit, 64);
     EXPECT_EQ(Panel(4), "not found # : 80");
     EXPECT_TRUE(window->ClosePending());

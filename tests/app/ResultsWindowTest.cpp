@@ -1,5 +1,6 @@
 // The results tree and the stored settings through the real main window: a full search ends
 // sorted, header clicks, copying, opening folders, and the window's state surviving a restart.
+#include "WindowControls.h"
 #include "WindowServices.h"
 #include "tests/support/TreeListFixtures.h"
 
@@ -10,7 +11,6 @@
 #include "platform/ScriptedResolver.h"
 #include "platform/desktop/SettingsFile.h"
 #include "searchlist/SearchList.h"
-#include "views/SearchListController.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -56,15 +56,69 @@ protected:
         if (resolver)
             resolver->Release();
     }
+    static testing::WindowControls Ui(const TfrmKestrane &window) { return testing::WindowControls(window); }
+
+    // A full search for PC* over the whole network, typed and clicked.
     void FullSearch(TfrmKestrane &window)
     {
-        window.edFilterDomain->clear();
-        window.Items().AddItem(QStringLiteral("PC*"), KindHostName, true);
-        window.Items().UpdateSearchListState();
-        window.ListController().Flush();
-        ASSERT_TRUE(window.bbSearch->isEnabled());
-        window.bbSearch->click();
-        ASSERT_TRUE(window.gbSearch->isEnabled());
+        const testing::WindowControls ui = Ui(window);
+        QTest::keyClick(ui.edFilterDomain, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ui.edFilterDomain, Qt::Key_Delete);
+        QTest::keyClicks(ui.edHostname, QStringLiteral("PC*"));
+        QTest::keyClick(ui.edHostname, Qt::Key_Return);
+        ASSERT_TRUE(ui.edFilterDomain->text().isEmpty());
+        ASSERT_TRUE(ui.cbResolveIpAddr->isChecked());
+        ASSERT_TRUE(ui.bbSearch->isEnabled());
+        QTest::mouseClick(ui.bbSearch, Qt::LeftButton);
+        ASSERT_TRUE(ui.gbSearch->isEnabled());
+    }
+
+    // A click as the window system delivers it, on the row or at a point of the tree's rows area.
+    static void Click(TfrmKestrane &window, QPoint inRows, Qt::MouseButton button = Qt::LeftButton,
+                      Qt::KeyboardModifiers modifiers = {})
+    {
+        const TreeList &tree = *Ui(window).TreeList;
+        QTest::mouseClick(window.windowHandle(), button, modifiers, tree.viewport()->mapTo(&window, inRows));
+    }
+    static void Click(TfrmKestrane &window, QTreeWidgetItem *item, Qt::MouseButton button = Qt::LeftButton,
+                      Qt::KeyboardModifiers modifiers = {})
+    {
+        Click(window, testing::RowPoint(*Ui(window).TreeList, item), button, modifiers);
+    }
+
+    // A right click that opens the popup menu, which is answered with `key` once it shows.
+    struct Popup {
+        bool shown = false;
+        QStringList selected;           // the selection list when it showed
+        QList<bool> itemsEnabled;       // its four items
+    };
+    template <class Where>
+    static Popup RightClickAndPress(TfrmKestrane &window, Where where, Qt::Key key)
+    {
+        Popup popup;
+        const testing::WindowControls ui = Ui(window);
+        std::function<void()> answer = [&] {
+            QWidget *menu = QApplication::activePopupWidget();
+            if (!menu) {
+                QTimer::singleShot(10, &window, answer);
+                return;
+            }
+            popup.shown = menu == ui.pmTreeList;
+            popup.selected = ui.TreeList->SelectionTexts();
+            for (QAction *item : {ui.miCopyAll, ui.miCopyCompNames, ui.miCopyIPs, ui.miCopyComments})
+                popup.itemsEnabled << item->isEnabled();
+            QTest::keyClick(menu, key);
+        };
+        QTimer::singleShot(0, &window, answer);
+        Click(window, where, Qt::RightButton);
+        EXPECT_TRUE(popup.shown);
+        return popup;
+    }
+    // A point of the tree's rows area below its last row.
+    static QPoint BelowTheRows(const TfrmKestrane &window)
+    {
+        const QWidget *viewport = Ui(window).TreeList->viewport();
+        return {40, viewport->height() - 5};
     }
     QStringList Names(const TreeList &tree)
     {
@@ -84,7 +138,7 @@ TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
 {
     auto window = MakeWindow();
     FullSearch(*window);
-    TreeList &tree = *window->TreeList;
+    TreeList &tree = *Ui(*window).TreeList;
     const QStringList ascending = {"Windows Network (SMB) (#2)", "  OFFICE (#1)", "    PC03",
                                    "  WORKGROUP (#3)", "    PC01", "    PC02", "    PC10"};
     EXPECT_EQ(Names(tree), ascending);
@@ -100,11 +154,14 @@ TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
     EXPECT_EQ(tree.Header()->ImageIndexOf(0), 1);
 
     // The IP header sorts by address text; header clicks wait while the search group is off.
-    window->gbSearch->setEnabled(false);
-    window->TreeListHeaderClick(window->TreeList, 1);
+    const QPoint ipHeader(header->sectionViewportPosition(1) + 20, 8);
+    Ui(*window).gbSearch->setEnabled(false);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, ipHeader);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, ipHeader);
     EXPECT_EQ(window->FSortColumn(), 0);
-    window->gbSearch->setEnabled(true);
-    window->TreeListHeaderClick(window->TreeList, 1);
+    Ui(*window).gbSearch->setEnabled(true);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, ipHeader);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, ipHeader);
     EXPECT_EQ(window->FSortColumn(), 1);
     EXPECT_EQ(Names(tree), (QStringList{"Windows Network (SMB) (#2)", "  OFFICE (#1)", "    PC03",
                                         "  WORKGROUP (#3)", "    PC01", "    PC10", "    PC02"}))
@@ -113,7 +170,7 @@ TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
     EXPECT_EQ(tree.Header()->ImageIndexOf(1), 0);
 
     // The next search ends sorted by host name ascending again.
-    window->bbSearch->click();
+    QTest::mouseClick(Ui(*window).bbSearch, Qt::LeftButton);
     EXPECT_EQ(Names(tree), ascending);
     EXPECT_EQ(window->FSortColumn(), 0);
     EXPECT_TRUE(window->FSortAscending());
@@ -122,32 +179,30 @@ TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
 TEST_F(ResultsWindowTest, CopyPopupAndOpenThroughTheWindow)
 {
     auto window = MakeWindow();
-    TreeList &tree = *window->TreeList;
-    emit window->pmTreeList->aboutToShow();
-    EXPECT_FALSE(window->miCopyAll->isEnabled());
+    TreeList &tree = *Ui(*window).TreeList;
+    // The popup's items are enabled exactly when the tree holds a row, selected or not.
+    EXPECT_EQ(RightClickAndPress(*window, BelowTheRows(*window), Qt::Key_Escape).itemsEnabled,
+              (QList<bool>{false, false, false, false}));
     FullSearch(*window);
-    tree.DeselectAllRows();
-    emit window->pmTreeList->aboutToShow();
-    EXPECT_TRUE(window->miCopyComments->isEnabled());
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_Escape);
+    const Popup unselected = RightClickAndPress(*window, BelowTheRows(*window), Qt::Key_Escape);
+    EXPECT_TRUE(unselected.selected.isEmpty());
+    EXPECT_EQ(unselected.itemsEnabled, (QList<bool>{true, true, true, true}));
 
-    auto row = [&](const char *name) {
-        for (QTreeWidgetItem *item : tree.RowsInTreeOrder())
-            if (TreeList::RowText(item).startsWith(QLatin1String(name)))
-                return item;
-        return static_cast<QTreeWidgetItem *>(nullptr);
-    };
-    tree.ClickRow(row("WORKGROUP"));
-    tree.ClickRow(row("PC02;"), Qt::ControlModifier);
-    tree.ClickRow(row("PC01;"), Qt::ControlModifier);
-    window->miCopyCompNames->trigger();
+    auto row = [&](const char *name) { return testing::FindRowStartingWith(tree, QLatin1String(name)); };
+    Click(*window, row("WORKGROUP"));
+    Click(*window, row("PC02;"), Qt::LeftButton, Qt::ControlModifier);
+    Click(*window, row("PC01;"), Qt::LeftButton, Qt::ControlModifier);
+    RightClickAndPress(*window, row("PC01;"), Qt::Key_2);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("WORKGROUP (#3)\r\nPC02\r\nPC01"));
-    window->miCopyComments->trigger();
+    RightClickAndPress(*window, row("PC01;"), Qt::Key_4);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("WORKGROUP (#3)\r\nprint server\r\nfile server"));
 
     // Opening: the last selected first; the domain row and the "reached" row are skipped.
     opener->failing = {"PC02"};
     feedback->events.clear();
-    tree.ClickRow(row("PC10;"), Qt::ControlModifier);
+    Click(*window, row("PC10;"), Qt::LeftButton, Qt::ControlModifier);
     // Ctrl+double-click on a selected row: the first press takes it out of the selection, the
     // second puts it back, first; then the selection opens.
     testing::DoubleClickRow(tree, row("PC01;"), Qt::ControlModifier);
@@ -162,45 +217,21 @@ TEST_F(ResultsWindowTest, RightClickAndCtrlCCopyTheRowsPointedAt)
 {
     auto window = MakeWindow();
     FullSearch(*window);
-    TreeList &tree = *window->TreeList;
+    TreeList &tree = *Ui(*window).TreeList;
     auto row = [&](const char *name) { return testing::FindRowStartingWith(tree, QLatin1String(name)); };
-    auto click = [&](QTreeWidgetItem *item, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {}) {
-        const QRect rect = tree.visualItemRect(item);
-        const QPoint at = tree.viewport()->mapTo(window.get(), QPoint(rect.left() + 40, rect.center().y()));
-        QTest::mouseClick(window->windowHandle(), button, modifiers, at);
-    };
-    // Right-clicks `item` and presses `key` in the popup menu; what was selected when it showed.
-    auto rightClickAndPress = [&](QTreeWidgetItem *item, Qt::Key key) {
-        QStringList selectedAtPopup;
-        bool shown = false;
-        std::function<void()> answer = [&] {
-            QWidget *popup = QApplication::activePopupWidget();
-            if (!popup) {
-                QTimer::singleShot(10, window.get(), answer);
-                return;
-            }
-            shown = popup == window->pmTreeList;
-            selectedAtPopup = tree.SelectionTexts();
-            QTest::keyClick(popup, key);
-        };
-        QTimer::singleShot(0, window.get(), answer);
-        click(item, Qt::RightButton);
-        EXPECT_TRUE(shown);
-        return selectedAtPopup;
-    };
     QClipboard *clipboard = QGuiApplication::clipboard();
     const QString pc01 = TreeList::RowText(row("PC01;"));
     const QString pc02 = TreeList::RowText(row("PC02;"));
     auto tabbed = [](QString text) { return text.replace(QLatin1Char(';'), QLatin1Char('\t')); };
 
     // A row outside the selection: it alone is copied.
-    click(row("PC01;"), Qt::LeftButton);
-    EXPECT_EQ(rightClickAndPress(row("PC02;"), Qt::Key_1), QStringList{pc02});
+    Click(*window, row("PC01;"));
+    EXPECT_EQ(RightClickAndPress(*window, row("PC02;"), Qt::Key_1).selected, QStringList{pc02});
     EXPECT_EQ(clipboard->text(), tabbed(pc02));
 
     // A row inside the selection: the selection stays.
-    click(row("PC01;"), Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_EQ(rightClickAndPress(row("PC02;"), Qt::Key_2), (QStringList{pc01, pc02}));
+    Click(*window, row("PC01;"), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(RightClickAndPress(*window, row("PC02;"), Qt::Key_2).selected, (QStringList{pc01, pc02}));
     EXPECT_EQ(clipboard->text(), "PC02\r\nPC01");
 
     // Ctrl+C copies the selected rows as the menu's first item does, never the current row alone.
@@ -213,45 +244,46 @@ TEST_F(ResultsWindowTest, IpModeWithRangeSurvivesARestart)
 {
     {
         auto window = MakeWindow();
-        window->rbIP->click();
-        window->cbIpRange->click();
-        window->edFilterDomain->setText(QStringLiteral("  LAB  "));
+        QTest::mouseClick(Ui(*window).rbIP, Qt::LeftButton);
+        QTest::mouseClick(Ui(*window).cbIpRange, Qt::LeftButton);
+        QTest::keyClick(Ui(*window).edFilterDomain, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(Ui(*window).edFilterDomain, QStringLiteral("  LAB  "));
         window->setGeometry(40, 50, 700, 420);
         window->close();
     }
     auto window = MakeWindow();
-    EXPECT_TRUE(window->rbIP->isChecked());
-    EXPECT_FALSE(window->edHostname->isEnabled());
-    EXPECT_TRUE(window->cbIpRange->isEnabled());
-    EXPECT_TRUE(window->cbIpRange->isChecked());
-    EXPECT_TRUE(window->IPEdit1->Enabled());
-    EXPECT_TRUE(window->IPEdit2->Enabled());
-    EXPECT_EQ(window->edFilterDomain->text(), QStringLiteral("LAB"));
-    EXPECT_TRUE(window->FormStorage1->PlacementApplied());
+    EXPECT_TRUE(Ui(*window).rbIP->isChecked());
+    EXPECT_FALSE(Ui(*window).edHostname->isEnabled());
+    EXPECT_TRUE(Ui(*window).cbIpRange->isEnabled());
+    EXPECT_TRUE(Ui(*window).cbIpRange->isChecked());
+    EXPECT_TRUE(Ui(*window).IPEdit1->Enabled());
+    EXPECT_TRUE(Ui(*window).IPEdit2->Enabled());
+    EXPECT_EQ(Ui(*window).edFilterDomain->text(), QStringLiteral("LAB"));
+    EXPECT_TRUE(window->FormStorage1().PlacementApplied());
     EXPECT_EQ(window->geometry(), QRect(40, 50, 700, 420));
     QWidget *focus = QApplication::focusWidget();
-    EXPECT_TRUE(focus && (focus == window->IPEdit1 || window->IPEdit1->isAncestorOf(focus)));
+    EXPECT_TRUE(focus && (focus == Ui(*window).IPEdit1 || Ui(*window).IPEdit1->isAncestorOf(focus)));
 }
 
 TEST_F(ResultsWindowTest, NameModeWithRangeAndFullSearchOffSurviveARestart)
 {
     {
         auto window = MakeWindow();
-        window->rbIP->click();
-        window->cbIpRange->click();
-        window->rbName->click();
-        window->cbResolveIpAddr->click();
+        QTest::mouseClick(Ui(*window).rbIP, Qt::LeftButton);
+        QTest::mouseClick(Ui(*window).cbIpRange, Qt::LeftButton);
+        QTest::mouseClick(Ui(*window).rbName, Qt::LeftButton);
+        QTest::mouseClick(Ui(*window).cbResolveIpAddr, Qt::LeftButton);
         window->close();
     }
     auto window = MakeWindow();
-    EXPECT_TRUE(window->rbName->isChecked());
-    EXPECT_TRUE(window->edHostname->isEnabled());
-    EXPECT_TRUE(window->cbIpRange->isChecked());
-    EXPECT_FALSE(window->cbIpRange->isEnabled());
-    EXPECT_FALSE(window->IPEdit1->Enabled());
-    EXPECT_FALSE(window->IPEdit2->Enabled());
-    EXPECT_FALSE(window->cbResolveIpAddr->isChecked());
-    EXPECT_FALSE(window->edFilterDomain->isEnabled());
+    EXPECT_TRUE(Ui(*window).rbName->isChecked());
+    EXPECT_TRUE(Ui(*window).edHostname->isEnabled());
+    EXPECT_TRUE(Ui(*window).cbIpRange->isChecked());
+    EXPECT_FALSE(Ui(*window).cbIpRange->isEnabled());
+    EXPECT_FALSE(Ui(*window).IPEdit1->Enabled());
+    EXPECT_FALSE(Ui(*window).IPEdit2->Enabled());
+    EXPECT_FALSE(Ui(*window).cbResolveIpAddr->isChecked());
+    EXPECT_FALSE(Ui(*window).edFilterDomain->isEnabled());
 }
 
 TEST_F(ResultsWindowTest, MinimisedCloseStartsMinimised)
@@ -302,11 +334,11 @@ TEST_F(ResultsWindowTest, AnUnreadableSettingsFileIsReportedAndNeverWrittenOver)
         ASSERT_EQ(feedback->stopBoxes.size(), 1);
         EXPECT_TRUE(feedback->stopBoxes.at(0).startsWith("Kestrane v1.2|Failed to read settings from '" + ConfigPath()))
             << feedback->stopBoxes.at(0).toStdString();
-        EXPECT_TRUE(window->rbName->isChecked());
-        EXPECT_TRUE(window->edFilterDomain->text().isEmpty());
-        EXPECT_FALSE(window->FormStorage1->PlacementApplied());
-        window->rbIP->click();
-        QTest::mouseClick(window->bbExit, Qt::LeftButton);
+        EXPECT_TRUE(Ui(*window).rbName->isChecked());
+        EXPECT_TRUE(Ui(*window).edFilterDomain->text().isEmpty());
+        EXPECT_FALSE(window->FormStorage1().PlacementApplied());
+        QTest::mouseClick(Ui(*window).rbIP, Qt::LeftButton);
+        QTest::mouseClick(Ui(*window).bbExit, Qt::LeftButton);
         EXPECT_FALSE(window->isVisible());
     }
     EXPECT_EQ(feedback->stopBoxes.size(), 1) << "closing neither saved nor failed";

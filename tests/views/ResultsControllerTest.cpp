@@ -101,17 +101,17 @@ TEST(ResultsPopupTest, ItemsFollowWhetherTheTreeHoldsRows)
     RecordingFeedback feedback;
     FakeFolderOpener opener;
     ResultsController controller(tree, feedback, opener);
-    const QList<QAction *> items = {tree.miCopyAll, tree.miCopyCompNames, tree.miCopyIPs, tree.miCopyComments};
-    emit tree.pmTreeList->aboutToShow();
+    const auto &items = tree.CopyItems();
+    emit tree.PopupMenu()->aboutToShow();
     for (QAction *item : items)
         EXPECT_FALSE(item->isEnabled());
     tree.AddRootRow(QStringLiteral("A;1.1.1.1"));   // nothing selected
-    emit tree.pmTreeList->aboutToShow();
+    emit tree.PopupMenu()->aboutToShow();
     for (QAction *item : items)
         EXPECT_TRUE(item->isEnabled());
     tree.ClearRows();
-    emit tree.pmTreeList->aboutToShow();
-    EXPECT_FALSE(tree.miCopyAll->isEnabled());
+    emit tree.PopupMenu()->aboutToShow();
+    EXPECT_FALSE(items[0]->isEnabled());
 }
 
 // ---------------------------------------------------------------- opening folders

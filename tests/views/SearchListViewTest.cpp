@@ -47,26 +47,24 @@ protected:
         widgets.paste = buttons[6];
         widgets.search = search;
         widgets.setStatusPanel = [this](int panel, const QString &text) { panels[panel] = text; };
+        widgets.readInput = [this] { return input; };
         controller = std::make_unique<SearchListController>(list, widgets, feedback);
-        view->keyDownHandler = [this](QKeyEvent *e) { return controller->KeyDown(e); };
-        QObject::connect(view, &SearchListView::CheckToggled, [this] { controller->ClickCheck(); });
-        QObject::connect(view, &SearchListView::SelectionChangedByUser, [this] { controller->Click(); });
-        QObject::connect(buttons[1], &QToolButton::clicked, [this] { controller->SubClick(); });
         window.resize(300, 300);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         view->setFocus();
     }
 
+    // Host names typed into the entry field, then the add button.
     void AddNames(const QString &hostText)
     {
-        controller->AddClick([&] {
-            AddInput input;
-            input.nameMode = true;
-            input.hostText = hostText;
-            return input;
-        });
+        input = AddInput{};
+        input.nameMode = true;
+        input.hostText = hostText;
+        Click(buttons[0]);
     }
+
+    static void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     QPoint RowPoint(int row, int x = 60) const
     {
@@ -95,6 +93,7 @@ protected:
     QToolButton *buttons[7] = {};
     QPushButton *search = nullptr;
     QString panels[6];
+    AddInput input;   // what the entry fields hold
     std::unique_ptr<SearchListController> controller;
 };
 
@@ -112,9 +111,9 @@ TEST_F(SearchListViewTest, CountersAndButtonsFollowEveryChange)
     EXPECT_EQ(panels[2], "selected # : 2");
     EXPECT_EQ(list.CurrentIndex(), 1);
 
-    controller->UncheckAllClick();
+    Click(buttons[4]);
     EXPECT_EQ(panels[1], "checked # : 1");
-    controller->CheckAllClick();
+    Click(buttons[3]);
     EXPECT_EQ(panels[1], "checked # : 3");
 
     // The user toggles row 2's check box with the mouse: panel 1 drops at once.
@@ -141,7 +140,7 @@ TEST_F(SearchListViewTest, CountersAndButtonsFollowEveryChange)
     EXPECT_EQ(view->currentIndex().row(), 0);
 
     feedback.confirmAnswer = true;
-    controller->ClearAllClick();
+    Click(buttons[2]);
     EXPECT_EQ(panels[0], "search list # : 0");
     EXPECT_EQ(panels[1], "checked # : 0");
     EXPECT_EQ(panels[2], "selected # : 0");
@@ -166,7 +165,7 @@ TEST_F(SearchListViewTest, ClearAllAsksFirstAndNoKeepsTheList)
 {
     AddNames(QStringLiteral("a, b"));
     feedback.confirmAnswer = false;
-    controller->ClearAllClick();
+    Click(buttons[2]);
     ASSERT_EQ(feedback.confirmations.size(), 1);
     EXPECT_EQ(feedback.confirmations[0], "confirm delete ...|are you sure you want to delete all list?");
     EXPECT_EQ(list.ItemCount(), 2);
@@ -330,7 +329,7 @@ TEST_F(SearchListViewTest, CopyAndPasteGoThroughTheClipboard)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("pc01\r\n10.0.0.1\n  010.0.0.1  \rpc01\n"));
-    controller->PasteClick();
+    Click(buttons[6]);
     ASSERT_EQ(list.ItemCount(), 3);
     EXPECT_EQ(list.KindTag(0), KindHostName);
     EXPECT_EQ(list.KindTag(1), KindIPAddress);
@@ -342,12 +341,12 @@ TEST_F(SearchListViewTest, CopyAndPasteGoThroughTheClipboard)
 
     ClickRow(0);
     ClickRow(2, Qt::ShiftModifier);
-    controller->CopyClick();
+    Click(buttons[5]);
     EXPECT_EQ(clipboard->text(), "pc01\r\n10.0.0.1\r\n010.0.0.1");
     EXPECT_EQ(feedback.beeps, 0);
 
     QTest::keyClick(view, Qt::Key_Escape);
-    controller->CopyClick();
+    Click(buttons[5]);
     EXPECT_EQ(feedback.beeps, 1);
     EXPECT_EQ(clipboard->text(), "") << "copying nothing still replaces the clipboard";
 }
@@ -385,7 +384,7 @@ TEST_F(SearchListViewTest, CopyKeysCopyAsTheCopyButtonDoes)
 TEST_F(SearchListViewTest, PasteWithoutTextOnTheClipboardOnlyBeeps)
 {
     QGuiApplication::clipboard()->clear();
-    controller->PasteClick();
+    Click(buttons[6]);
     EXPECT_EQ(feedback.beeps, 1);
     EXPECT_EQ(list.ItemCount(), 0);
     EXPECT_TRUE(panels[0].isEmpty()) << "no refresh without text";
@@ -399,7 +398,7 @@ TEST_F(SearchListViewTest, PastingAHundredThousandLinesStaysFast)
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
     QElapsedTimer timer;
     timer.start();
-    controller->PasteClick();
+    Click(buttons[6]);
     QCoreApplication::processEvents();
     view->viewport()->repaint();
     const qint64 ms = timer.elapsed();

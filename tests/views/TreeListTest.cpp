@@ -60,7 +60,7 @@ TEST(TreeListTest, LayoutHeaderAndMenu)
     EXPECT_EQ(tree.header()->sectionResizeMode(0), QHeaderView::Interactive);
 
     QStringList captions;
-    for (QAction *a : tree.pmTreeList->actions())
+    for (QAction *a : tree.PopupMenu()->actions())
         captions << a->text();
     EXPECT_EQ(captions, (QStringList{"&1- copy all selected (2,3,4)", "&2- copy selected comp name(s)",
                                      "&3- copy selected ip(s)", "&4- copy selected comment(s)"}));
@@ -75,6 +75,24 @@ TEST(TreeListTest, LayoutHeaderAndMenu)
     EXPECT_NE(TreeList::ArrowImage(0).toImage(), TreeList::ArrowImage(1).toImage());
     EXPECT_EQ(tree.Header()->ImageIndexOf(0), 0);
     EXPECT_EQ(tree.Header()->ImageIndexOf(1), -1);
+}
+
+// The header's arrow is the sort state: it moves with a sort and stays while a search empties
+// and refills the tree.
+TEST(TreeListTest, TheSortArrowIsTheSortState)
+{
+    ShownTree shown;
+    TreeList &tree = shown.tree;
+    BuildTree(tree, kQuickRows);
+    tree.SortRows(TreeList::ColumnIP, false);
+    EXPECT_EQ(tree.SortColumn(), TreeList::ColumnIP);
+    EXPECT_FALSE(tree.SortAscending());
+    tree.ClearRows();
+    BuildTree(tree, kQuickRows);
+    EXPECT_EQ(tree.SortColumn(), TreeList::ColumnIP);
+    EXPECT_FALSE(tree.SortAscending());
+    EXPECT_EQ(tree.Header()->ImageIndexOf(TreeList::ColumnHostname), -1);
+    EXPECT_EQ(tree.Header()->ImageIndexOf(TreeList::ColumnIP), 1);
 }
 
 // Each step: a click on a row with modifiers, or a key. The expected selection list is given

@@ -1,4 +1,4 @@
-#include "WindowSearch.h"
+#include "QtSearchWindow.h"
 
 #include "StatusPanels.h"
 #include "views/SearchListController.h"
@@ -20,81 +20,81 @@ QTreeWidgetItem *Item(RowHandle row)
 
 } // namespace
 
-WindowSearch::WindowSearch(WindowSearchParts parts, QObject *parent) : QObject(parent), m_parts(std::move(parts)) {}
+QtSearchWindow::QtSearchWindow(QtSearchWindowParts parts, QObject *parent) : QObject(parent), m_parts(std::move(parts)) {}
 
-WindowSearch::~WindowSearch()
+QtSearchWindow::~QtSearchWindow()
 {
     SetWaitCursor(false);
 }
 
-void WindowSearch::ClearRows()
+void QtSearchWindow::ClearRows()
 {
     m_parts.tree->ClearRows();
 }
 
-RowHandle WindowSearch::AddRootRow(const QString &text)
+RowHandle QtSearchWindow::AddRootRow(const QString &text)
 {
     return static_cast<QTreeWidgetItem *>(m_parts.tree->AddRootRow(text));
 }
 
-RowHandle WindowSearch::AddChildRow(RowHandle parent, const QString &text)
+RowHandle QtSearchWindow::AddChildRow(RowHandle parent, const QString &text)
 {
     return static_cast<QTreeWidgetItem *>(m_parts.tree->AddChildRow(Item(parent), text));
 }
 
-int WindowSearch::RootCount() const
+int QtSearchWindow::RootCount() const
 {
     return m_parts.tree->topLevelItemCount();
 }
 
-RowHandle WindowSearch::Root(int index) const
+RowHandle QtSearchWindow::Root(int index) const
 {
     return m_parts.tree->topLevelItem(index);
 }
 
-int WindowSearch::ChildCount(RowHandle row) const
+int QtSearchWindow::ChildCount(RowHandle row) const
 {
     return Item(row)->childCount();
 }
 
-RowHandle WindowSearch::Child(RowHandle row, int index) const
+RowHandle QtSearchWindow::Child(RowHandle row, int index) const
 {
     return Item(row)->child(index);
 }
 
-QString WindowSearch::RowText(RowHandle row) const
+QString QtSearchWindow::RowText(RowHandle row) const
 {
     return TreeList::RowText(Item(row));
 }
 
-void WindowSearch::SetRowText(RowHandle row, const QString &text)
+void QtSearchWindow::SetRowText(RowHandle row, const QString &text)
 {
     TreeList::SetRowText(Item(row), text);
 }
 
-void WindowSearch::FocusAndExpandTree()
+void QtSearchWindow::FocusAndExpandTree()
 {
     m_parts.tree->setFocus();
     m_parts.tree->expandAll();
 }
 
-void WindowSearch::SetStatusPanel(int index, const QString &text)
+void QtSearchWindow::SetStatusPanel(int index, const QString &text)
 {
     m_parts.status->SetPanelText(index, text);
 }
 
-void WindowSearch::RepaintSearchList()
+void QtSearchWindow::RepaintSearchList()
 {
     m_parts.listController->Flush();
     m_parts.list->viewport()->repaint();
 }
 
-void WindowSearch::Yield()
+void QtSearchWindow::Yield()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void WindowSearch::WaitForEvents(int maxMs)
+void QtSearchWindow::WaitForEvents(int maxMs)
 {
     if (m_wokenEarly) {
         // A wake-up arrived while nobody waited: the worker is done already.
@@ -114,13 +114,13 @@ void WindowSearch::WaitForEvents(int maxMs)
     m_wokenEarly = false;
 }
 
-void WindowSearch::WakeUp()
+void QtSearchWindow::WakeUp()
 {
     // Any thread: post the wake-up to the window's thread.
-    QMetaObject::invokeMethod(this, &WindowSearch::Woken, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &QtSearchWindow::Woken, Qt::QueuedConnection);
 }
 
-void WindowSearch::Woken()
+void QtSearchWindow::Woken()
 {
     if (m_waiting)
         m_waiting->quit();
@@ -128,7 +128,7 @@ void WindowSearch::Woken()
         m_wokenEarly = true;
 }
 
-void WindowSearch::SetWaitCursor(bool on)
+void QtSearchWindow::SetWaitCursor(bool on)
 {
     if (on == m_waitCursor)
         return;
@@ -139,22 +139,22 @@ void WindowSearch::SetWaitCursor(bool on)
         QApplication::restoreOverrideCursor();
 }
 
-void WindowSearch::SetSearchGroupEnabled(bool enabled)
+void QtSearchWindow::SetSearchGroupEnabled(bool enabled)
 {
     m_parts.searchGroup->setEnabled(enabled);
 }
 
-void WindowSearch::SetSearchButtonEnabled(bool enabled)
+void QtSearchWindow::SetSearchButtonEnabled(bool enabled)
 {
     m_parts.searchButton->setEnabled(enabled);
 }
 
-void WindowSearch::SetCancelButtonEnabled(bool enabled)
+void QtSearchWindow::SetCancelButtonEnabled(bool enabled)
 {
     m_parts.cancelButton->setEnabled(enabled);
 }
 
-void WindowSearch::RequestFinalSort()
+void QtSearchWindow::RequestFinalSort()
 {
     if (m_parts.finalSort)
         m_parts.finalSort();

@@ -16,7 +16,7 @@ class StatusPanels;
 class SearchListView;
 class SearchListController;
 
-struct WindowSearchParts {
+struct QtSearchWindowParts {
     TreeList *tree = nullptr;
     StatusPanels *status = nullptr;
     SearchListView *list = nullptr;
@@ -27,11 +27,11 @@ struct WindowSearchParts {
     std::function<void()> finalSort;  // TreeListHeaderClick with no sender and column 0
 };
 
-class WindowSearch : public QObject, public SearchWindow {
+class QtSearchWindow : public QObject, public SearchWindow {
     Q_OBJECT
 public:
-    explicit WindowSearch(WindowSearchParts parts, QObject *parent = nullptr);
-    ~WindowSearch() override;
+    explicit QtSearchWindow(QtSearchWindowParts parts, QObject *parent = nullptr);
+    ~QtSearchWindow() override;
 
     void ClearRows() override;
     RowHandle AddRootRow(const QString &text) override;
@@ -60,7 +60,7 @@ public:
 private:
     void Woken();
 
-    WindowSearchParts m_parts;
+    QtSearchWindowParts m_parts;
     QEventLoop *m_waiting = nullptr;
     bool m_wokenEarly = false;
     bool m_waitCursor = false;
