@@ -1,5 +1,7 @@
 #include "UEditIPAddr.h"
 
+#include "OctetParts.h"
+
 #include "rules/KestraneError.h"
 #include "rules/UIPAddrUtils.h"
 
@@ -8,34 +10,29 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QProxyStyle>
 #include <QRegularExpressionValidator>
 #include <QStyle>
-#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace kestrane {
 
 namespace {
 
 // Sizes at 96 dpi, in logical pixels (high-dpi scaling multiplies them).
-constexpr int kFieldWidth = 100;
-constexpr int kFieldHeight = 21;
-constexpr int kBoxWidth = 21;
-constexpr int kDotWidth = 3;
-constexpr qreal kSmallestPointSize = 6.0;
+constexpr int FieldWidth = 100;
+constexpr int FieldHeight = 21;
+constexpr int BoxWidth = 21;
+constexpr int DotWidth = 3;
+constexpr qreal SmallestPointSize = 6.0;
 // Room a box needs beside its three digits. A line edit reserves one pixel after the text for
 // the caret and puts the odd pixel of a centred text on the left, so five pixels leave at
 // least two blank ones on either side of "255".
-constexpr int kTextRoom = 5;
+constexpr int TextRoom = 5;
 
 // The line the bad-text check of Text is known by in its message.
-constexpr int kBadTextLine = 185;
+constexpr int BadTextLine = 185;
 
 bool IsDecimalDigits(const QString &text)
 {
@@ -57,183 +54,10 @@ qreal ThreeDigitsWidth(const QFont &font)
 // The width a box wants for three digits in `font`.
 int WantedBoxWidth(const QFont &font)
 {
-    return std::max(kBoxWidth, static_cast<int>(std::ceil(ThreeDigitsWidth(font))) + kTextRoom);
+    return std::max(BoxWidth, static_cast<int>(std::ceil(ThreeDigitsWidth(font))) + TextRoom);
 }
 
 } // namespace
-
-namespace ipedit_detail {
-
-// A QLineEdit reserves 2 pixels on each side beyond its text margins; the octet boxes are
-// narrow, so they give that room back to the text.
-constexpr int kLineEditInnerMargin = 2;
-
-// The style of the octet boxes. A line edit whose text is selected shows its caret when the
-// style says so, focused or not; the field selects box 0 from the program (leaving the field,
-// writing Text), so without this an unfocused box would show a steady caret beside the one
-// of the control that has the focus. Here only the focused box shows one.
-class OctetStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returnData) const override
-    {
-        if (hint == QStyle::SH_BlinkCursorWhenTextSelected && widget && !widget->hasFocus())
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-class OctetBox : public QLineEdit {
-public:
-    OctetBox(TIPEdit *owner, int index, QWidget *parent)
-        : QLineEdit(parent), m_owner(owner), m_index(index)
-    {
-    }
-    int index() const { return m_index; }
-    void markEdited() { m_edited = true; }
-    bool takeEdited() { return std::exchange(m_edited, false); }
-
-    // Hides the selection while the box has no focus, as native edit boxes do.
-    void updateHighlight()
-    {
-        QPalette pal = palette();
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            const QPalette base = m_owner->palette();
-            if (hasFocus()) {
-                pal.setColor(group, QPalette::Highlight, base.color(group, QPalette::Highlight));
-                pal.setColor(group, QPalette::HighlightedText,
-                             base.color(group, QPalette::HighlightedText));
-            } else {
-                pal.setColor(group, QPalette::Highlight, pal.color(group, QPalette::Base));
-                pal.setColor(group, QPalette::HighlightedText, pal.color(group, QPalette::Text));
-            }
-        }
-        setPalette(pal);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        m_owner->OctetKeyDown(this, event);
-        QLineEdit::keyPressEvent(event);
-    }
-    void keyReleaseEvent(QKeyEvent *event) override
-    {
-        m_owner->OctetKeyUp();
-        QLineEdit::keyReleaseEvent(event);
-    }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        QLineEdit::focusInEvent(event);
-        updateHighlight();
-        m_owner->OctetFocusIn(this, event->reason());
-    }
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        QLineEdit::focusOutEvent(event);
-        updateHighlight();
-    }
-
-private:
-    TIPEdit *m_owner;
-    int m_index;
-    bool m_edited = false;
-};
-
-// Reports a click: a left-button press and release both on the widget.
-class ClickTracker {
-public:
-    void press(QMouseEvent *event) { m_pressed = event->button() == Qt::LeftButton; }
-    bool release(QWidget *w, QMouseEvent *event)
-    {
-        const bool click = m_pressed && event->button() == Qt::LeftButton
-                           && w->rect().contains(event->position().toPoint());
-        m_pressed = false;
-        return click;
-    }
-
-private:
-    bool m_pressed = false;
-};
-
-class Panel : public QWidget {
-public:
-    Panel(TIPEdit *owner, QWidget *parent) : QWidget(parent), m_owner(owner) {}
-
-    int frameWidth() const
-    {
-        QStyleOptionFrame opt;
-        initOption(&opt);
-        return std::max(1, style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, this));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        QStyleOptionFrame opt;
-        initOption(&opt);
-        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_click.press(event);
-        event->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (m_click.release(this, event))
-            m_owner->PanelClick(event->position().toPoint());
-        event->accept();
-    }
-
-private:
-    void initOption(QStyleOptionFrame *opt) const
-    {
-        opt->initFrom(this);
-        opt->rect = rect();
-        opt->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, opt, this);
-        opt->midLineWidth = 0;
-        opt->state |= QStyle::State_Sunken;
-        // Draw the frame as a focused line edit's while one of the boxes has the focus.
-        if (m_owner->ContainsFocus())
-            opt->state |= QStyle::State_HasFocus;
-        else
-            opt->state &= ~QStyle::State_HasFocus;
-        opt->features = QStyleOptionFrame::None;
-    }
-
-    TIPEdit *m_owner;
-    ClickTracker m_click;
-};
-
-class DotLabel : public QLabel {
-public:
-    DotLabel(TIPEdit *owner, int index, QWidget *parent)
-        : QLabel(QStringLiteral("."), parent), m_owner(owner), m_index(index)
-    {
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_click.press(event);
-        event->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (m_click.release(this, event))
-            m_owner->DotLabelClick(m_index);
-        event->accept();
-    }
-
-private:
-    TIPEdit *m_owner;
-    int m_index;
-    ClickTracker m_click;
-};
-
-} // namespace ipedit_detail
 
 using ipedit_detail::OctetBox;
 
@@ -257,8 +81,8 @@ TIPEdit::TIPEdit(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::TabFocus);
     setFocusProxy(FOctetEdits[0]);
 
-    resize(kFieldWidth, kFieldHeight);
-    setMinimumWidth(kFieldWidth);
+    resize(FieldWidth, FieldHeight);
+    setMinimumWidth(FieldWidth);
     ApplyColours();
     LayoutParts();
 
@@ -281,14 +105,14 @@ void TIPEdit::CreateOctetEdit(int index)
     box->setFrame(false);
     box->setAlignment(Qt::AlignCenter);
     box->setMaxLength(3);
-    box->setTextMargins(-ipedit_detail::kLineEditInnerMargin, 0,
-                        -ipedit_detail::kLineEditInnerMargin, 0);
+    box->setTextMargins(-ipedit_detail::LineEditInnerMargin, 0,
+                        -ipedit_detail::LineEditInnerMargin, 0);
     // Typing is filtered key by key (OctetKeyDown); this keeps pasted or dropped text to digits.
     box->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]*")), box));
     box->setFocusPolicy(index == 0 ? Qt::StrongFocus : Qt::ClickFocus);
     // textEdited (typing, pasting, dropping) comes just before the textChanged of the same edit.
-    connect(box, &QLineEdit::textEdited, box, [box] { box->markEdited(); });
+    connect(box, &QLineEdit::textEdited, box, [box] { box->MarkEdited(); });
     connect(box, &QLineEdit::textChanged, this, [this, box] { OctetChange(box); });
     FOctetEdits[index] = box;
 }
@@ -353,7 +177,7 @@ void TIPEdit::SetText(const QString &text)
         ValidateIPAddress(text);
     } catch (...) {
         throw AssertionError(QStringLiteral("Bad IP address string given to component"),
-                             QStringLiteral("UEditIPAddr"), kBadTextLine);
+                             QStringLiteral("UEditIPAddr"), BadTextLine);
     }
     for (int i = 0; i < 4; ++i)
         SetBoxText(i, QString::number(GetIPOctet(text, static_cast<uint8_t>(i + 1))));
@@ -410,12 +234,8 @@ bool TIPEdit::ContainsFocus() const
 
 void TIPEdit::OctetFocusIn(OctetBox *box, Qt::FocusReason reason)
 {
-    // A key-up can go astray when a key moves the focus elsewhere (Enter's handler does).
-    // Entering a box ends any read-only state left over from such a key.
-    for (OctetBox *b : FOctetEdits)
-        b->setReadOnly(false);
     // The program focused the field: box 0 comes with all its text selected.
-    if (box->index() == 0 && reason == Qt::OtherFocusReason && !FInternalFocus)
+    if (box->Index() == 0 && reason == Qt::OtherFocusReason && !FInternalFocus)
         box->selectAll();
     FPanel->update();
 }
@@ -446,7 +266,7 @@ void TIPEdit::PanelClick(QPoint pos)
     for (OctetBox *box : FOctetEdits) {
         const QRect g = box->geometry();
         if (pos.x() >= g.left() && pos.x() <= g.right()) {
-            FocusBox(box->index());
+            FocusBox(box->Index());
             box->setCursorPosition(box->cursorPositionAt(QPoint(pos.x() - g.left(), box->height() / 2)));
             return;
         }
@@ -474,11 +294,11 @@ void TIPEdit::DotLabelClick(int index)
 
 // ---- Keys and changes -----------------------------------------------------------------------
 
-void TIPEdit::OctetKeyDown(OctetBox *box, const QKeyEvent *event)
+bool TIPEdit::OctetKeyDown(OctetBox *box, const QKeyEvent *event)
 {
     const int key = event->key();
     if (key == Qt::Key_Shift || key == Qt::Key_Control)
-        return;
+        return false;
 
     const Qt::KeyboardModifiers mods = event->modifiers();
     // Keypad digits arrive as digit keys; the keypad decimal key acts as the period, also on
@@ -487,7 +307,7 @@ void TIPEdit::OctetKeyDown(OctetBox *box, const QKeyEvent *event)
     const bool isPeriod = key == Qt::Key_Period
                           || (key == Qt::Key_Comma && (mods & Qt::KeypadModifier));
 
-    const int i = box->index();
+    const int i = box->Index();
     const QString text = box->text();
     const int selStart = box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
 
@@ -510,29 +330,21 @@ void TIPEdit::OctetKeyDown(OctetBox *box, const QKeyEvent *event)
         FOctetEdits[i + 1]->selectAll();
     }
 
-    // Only plain digits, Backspace and Delete may edit the box. Every other key still moves
-    // the caret and the selection, but what it would type or change does not reach the box.
-    // The modifiers are Shift, Ctrl and Alt; the Meta (Super) key is none of them.
-    const bool modifierHeld = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    const bool editKey = isDigit || key == Qt::Key_Backspace || key == Qt::Key_Delete;
-    if (modifierHeld || !editKey)
-        box->setReadOnly(true);
-
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         emit OnKeyPress(this, QLatin1Char('\r'));
-}
 
-void TIPEdit::OctetKeyUp()
-{
-    for (OctetBox *box : FOctetEdits)
-        box->setReadOnly(false);
+    // Only plain digits, Backspace and Delete may edit the box. The modifiers are Shift, Ctrl
+    // and Alt; the Meta (Super) key is none of them.
+    const bool modifierHeld = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool editKey = isDigit || key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    return editKey && !modifierHeld;
 }
 
 void TIPEdit::OctetChange(OctetBox *box)
 {
-    const bool edited = box->takeEdited();
+    const bool edited = box->TakeEdited();
     const QString text = box->text();
-    const int i = box->index();
+    const int i = box->Index();
     if (IsDecimalDigits(text) && text.toInt() > 255) {
         SetBoxText(i, QStringLiteral("255"));
         box->selectAll();
@@ -579,7 +391,7 @@ void TIPEdit::ApplyColours()
     };
     for (OctetBox *box : FOctetEdits) {
         box->setPalette(partPalette(box->palette()));
-        box->updateHighlight();
+        box->UpdateHighlight();
     }
     for (QLabel *dot : FDotLabels)
         dot->setPalette(partPalette(dot->palette()));
@@ -588,18 +400,18 @@ void TIPEdit::ApplyColours()
 void TIPEdit::LayoutParts()
 {
     FPanel->setGeometry(rect());
-    const int fw = FPanel->frameWidth();
+    const int fw = FPanel->FrameWidth();
     const int innerWidth = std::max(0, width() - 2 * fw);
     const int innerHeight = std::max(0, height() - 2 * fw);
 
     // Boxes are 21 pixels wide, or wider when the field's font needs it and the field has the
     // room; any width left over stays empty at the right, as in a text box.
-    const int boxWidth = std::max(0, std::min(WantedBoxWidth(font()), (innerWidth - 3 * kDotWidth) / 4));
+    const int boxWidth = std::max(0, std::min(WantedBoxWidth(font()), (innerWidth - 3 * DotWidth) / 4));
 
     // The boxes show the field's font, made smaller where three digits would not fit.
     QFont boxFont = font();
-    while (ThreeDigitsWidth(boxFont) + kTextRoom > boxWidth
-           && boxFont.pointSizeF() - 0.5 >= kSmallestPointSize) {
+    while (ThreeDigitsWidth(boxFont) + TextRoom > boxWidth
+           && boxFont.pointSizeF() - 0.5 >= SmallestPointSize) {
         boxFont.setPointSizeF(boxFont.pointSizeF() - 0.5);
     }
     if (boxFont.pointSizeF() <= 0) // a font given in pixels
@@ -612,23 +424,23 @@ void TIPEdit::LayoutParts()
         x += boxWidth;
         if (i < 3) {
             FDotLabels[i]->setFont(boxFont);
-            FDotLabels[i]->setGeometry(x, fw, kDotWidth, innerHeight);
-            x += kDotWidth;
+            FDotLabels[i]->setGeometry(x, fw, DotWidth, innerHeight);
+            x += DotWidth;
         }
     }
 }
 
 QSize TIPEdit::sizeHint() const
 {
-    const int fw = FPanel->frameWidth();
-    const int w = std::max(kFieldWidth, 2 * fw + 4 * WantedBoxWidth(font()) + 3 * kDotWidth);
-    const int h = std::max(kFieldHeight, fontMetrics().height() + 2 * fw + 2);
+    const int fw = FPanel->FrameWidth();
+    const int w = std::max(FieldWidth, 2 * fw + 4 * WantedBoxWidth(font()) + 3 * DotWidth);
+    const int h = std::max(FieldHeight, fontMetrics().height() + 2 * fw + 2);
     return {w, h};
 }
 
 QSize TIPEdit::minimumSizeHint() const
 {
-    return {kFieldWidth, kFieldHeight};
+    return {FieldWidth, FieldHeight};
 }
 
 void TIPEdit::resizeEvent(QResizeEvent *event)

@@ -101,8 +101,9 @@ private:
     void CreateDotLabel(int index);
 
     // Event handlers of the inner parts.
-    void OctetKeyDown(ipedit_detail::OctetBox *box, const QKeyEvent *event);
-    void OctetKeyUp();
+    // A key went down in `box`: moves between the boxes, raises OnKeyPress for Enter. True when
+    // the key may edit the box (a digit, Backspace or Delete, without Shift, Ctrl or Alt).
+    bool OctetKeyDown(ipedit_detail::OctetBox *box, const QKeyEvent *event);
     void OctetChange(ipedit_detail::OctetBox *box);
     void OctetFocusIn(ipedit_detail::OctetBox *box, Qt::FocusReason reason);
     void PanelClick(QPoint pos);

@@ -1,6 +1,10 @@
 #include "ResultsRows.h"
 
+#include <QHash>
 #include <QLocale>
+
+#include <algorithm>
+#include <numeric>
 
 namespace kestrane {
 
@@ -85,13 +89,50 @@ int FieldOrder::CompareTied(const QString &a, const QString &b) const
     return Sign(a.compare(b));
 }
 
-int CompareRows(const QString &a, const QString &b, int column, bool ascending)
+int CompareRows(const FieldOrder &order, const QString &a, const QString &b, int column, bool ascending)
 {
-    static FieldOrder order;
-    if (order.Locale() != QLocale())
-        order = FieldOrder();
     const int sign = order.Compare(SortField(a, column), SortField(b, column));
     return ascending ? sign : -sign;
+}
+
+std::vector<int> SortRanks(const std::vector<QString> &texts, const FieldOrder &order)
+{
+    // Each distinct text gets one collation key; the keys are ranked once.
+    QHash<QString, int> slotOf;
+    std::vector<QString> distinct;
+    std::vector<int> slotOfText(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        auto it = slotOf.find(texts[i]);
+        if (it == slotOf.end()) {
+            it = slotOf.insert(texts[i], static_cast<int>(distinct.size()));
+            distinct.push_back(texts[i]);
+        }
+        slotOfText[i] = it.value();
+    }
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(distinct.size());
+    for (const QString &text : distinct)
+        keys.push_back(order.WordsKey(text));
+    auto compare = [&](int a, int b) {
+        const auto i = static_cast<std::size_t>(a);
+        const auto j = static_cast<std::size_t>(b);
+        const int words = keys[i].compare(keys[j]);
+        return words != 0 ? words : order.CompareTied(distinct[i], distinct[j]);
+    };
+    std::vector<int> sorted(distinct.size());
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::sort(sorted.begin(), sorted.end(), [&compare](int a, int b) { return compare(a, b) < 0; });
+    std::vector<int> rankOfSlot(distinct.size());
+    int rank = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && compare(sorted[i - 1], sorted[i]) != 0)
+            ++rank;
+        rankOfSlot[static_cast<std::size_t>(sorted[i])] = rank;
+    }
+    std::vector<int> ranks(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        ranks[i] = rankOfSlot[static_cast<std::size_t>(slotOfText[i])];
+    return ranks;
 }
 
 } // namespace kestrane

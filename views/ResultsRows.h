@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QString>
 #include <array>
+#include <vector>
 
 namespace kestrane {
 
@@ -47,7 +48,13 @@ private:
 };
 
 // Negative, zero or positive as row `a` sorts before, with or after row `b` by `column`
-// (FieldOrder on the fields); negated when `ascending` is false.
-int CompareRows(const QString &a, const QString &b, int column, bool ascending);
+// (`order` on the fields); negated when `ascending` is false.
+int CompareRows(const FieldOrder &order, const QString &a, const QString &b, int column, bool ascending);
+
+// The rank of each of `texts` in `order`: 0 for the texts that come first, one more for each
+// distinct text after them; equal texts, and only they, share a rank. Sorting by rank with a
+// stable sort sorts as a stable sort with FieldOrder::Compare does, each text's collation key
+// made once.
+std::vector<int> SortRanks(const std::vector<QString> &texts, const FieldOrder &order);
 
 } // namespace kestrane

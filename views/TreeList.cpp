@@ -3,20 +3,15 @@
 #include "ResultsRows.h"
 
 #include <QAction>
-#include <QCollator>
 #include <QContextMenuEvent>
-#include <QHash>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPolygon>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <map>
-#include <numeric>
 #include <vector>
 
 namespace kestrane {
@@ -48,38 +43,6 @@ public:
         return {QStyledItemDelegate::sizeHint(option, index).width(), TreeList::RowHeight};
     }
 };
-
-QPixmap MakeArrow(bool pointsDown)
-{
-    QPixmap pixmap(13, 13);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    const QColor outline(128, 128, 128);
-    const QColor fill(212, 208, 200);
-    const QColor lit(Qt::white);
-    if (pointsDown) {
-        const QPoint left(2, 4), right(10, 4), tip(6, 8);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawPolygon(QPolygon({left, right, tip}));
-        p.setPen(outline);
-        p.drawLine(right, tip);
-        p.drawLine(left, tip);
-        p.setPen(lit);            // light from above: the top edge is lit
-        p.drawLine(left, right);
-    } else {
-        const QPoint tip(6, 4), right(10, 8), left(2, 8);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawPolygon(QPolygon({tip, right, left}));
-        p.setPen(outline);
-        p.drawLine(tip, right);
-        p.drawLine(left, right);
-        p.setPen(lit);            // light from the left: the left edge is lit
-        p.drawLine(left, tip);
-    }
-    return pixmap;
-}
 
 // Whether the point is on the branch indicator (the open/close arrow) left of the row.
 bool OnBranchIndicator(const QTreeView &view, const QModelIndex &index, QPoint pos)
@@ -119,91 +82,6 @@ QVariant TreeListItem::data(int column, int role) const
     if (role == Qt::ToolTipRole)
         return treeWidget() ? QVariant(treeWidget()->toolTip()) : QVariant();
     return QTreeWidgetItem::data(column, role);
-}
-
-// ---------------------------------------------------------------- TreeListHeader
-
-TreeListHeader::TreeListHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
-{
-    setSectionsClickable(false);
-    setSectionsMovable(false);
-    setHighlightSections(false);
-    // The toolkit's own indicator stays hidden: paintSection draws ours, from the same state.
-    setSortIndicatorShown(false);
-    connect(this, &QHeaderView::sortIndicatorChanged, this, [this] { viewport()->update(); });
-    setStretchLastSection(false);
-    setSectionResizeMode(QHeaderView::Interactive);
-    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-}
-
-QSize TreeListHeader::sizeHint() const
-{
-    return {QHeaderView::sizeHint().width(), 18};
-}
-
-int TreeListHeader::ImageIndexOf(int column) const
-{
-    if (column != sortIndicatorSection())
-        return -1;
-    return sortIndicatorOrder() == Qt::AscendingOrder ? 0 : 1;
-}
-
-int TreeListHeader::ColumnAtX(int x) const
-{
-    if (count() == 0)
-        return -1;
-    const int under = logicalIndexAt(x);
-    if (under >= 0)
-        return under;
-    const int last = logicalIndex(count() - 1);
-    if (x >= sectionViewportPosition(last))
-        return last;
-    return logicalIndex(0);
-}
-
-void TreeListHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
-{
-    if (!rect.isValid())
-        return;
-    painter->save();
-    painter->fillRect(rect, palette().color(QPalette::Button));
-    painter->setPen(palette().color(QPalette::Mid));
-    painter->drawLine(rect.topRight(), rect.bottomRight());
-    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-
-    int x = rect.left() + 4;
-    const int image = ImageIndexOf(logicalIndex);
-    if (image >= 0) {
-        painter->drawPixmap(x, rect.top() + (rect.height() - 13) / 2, TreeList::ArrowImage(image));
-        x += 13 + 3;
-    }
-    QFont bold = font();
-    bold.setBold(true);
-    painter->setFont(bold);
-    painter->setPen(palette().color(QPalette::ButtonText));
-    const QString title = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
-    const QRect textRect(x, rect.top(), std::max(0, rect.right() - x - 2), rect.height());
-    const QString shown = QFontMetrics(bold).elidedText(title, Qt::ElideRight, textRect.width());
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
-    painter->restore();
-}
-
-void TreeListHeader::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        const int column = ColumnAtX(event->position().toPoint().x());
-        if (column >= 0)
-            emit columnPressed(column);
-    }
-    QHeaderView::mousePressEvent(event);
-}
-
-void TreeListHeader::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    // The second press of a quick double click arrives as a double click. It counts as the
-    // press it is (a header click, or the start of a divider drag) and as nothing more: the
-    // header's own double click would fit a column to its contents on a divider.
-    mousePressEvent(event);
 }
 
 // ---------------------------------------------------------------- TreeList
@@ -248,7 +126,7 @@ TreeList::TreeList(QWidget *parent) : QTreeWidget(parent)
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TreeList::OnSelectionChanged);
     connect(model(), &QAbstractItemModel::modelReset, this, [this] {
-        m_selection.clear();
+        m_selection.Clear();
         m_anchor = QPersistentModelIndex();
     });
 }
@@ -305,7 +183,7 @@ TreeListItem *TreeList::AddChildRow(QTreeWidgetItem *parent, const QString &text
 void TreeList::ClearRows()
 {
     clear();
-    m_selection.clear();
+    m_selection.Clear();
     m_anchor = QPersistentModelIndex();
 }
 
@@ -343,20 +221,12 @@ int TreeList::RowCount() const
 
 // ---- selection list
 
-void TreeList::Prune() const
-{
-    const QItemSelectionModel *sel = selectionModel();
-    m_selection.removeIf([sel](const QPersistentModelIndex &index) {
-        return !index.isValid() || !sel->isSelected(index);
-    });
-}
-
 QList<QTreeWidgetItem *> TreeList::SelectionList() const
 {
-    Prune();
+    const QList<QPersistentModelIndex> &rows = m_selection.Rows(*selectionModel());
     QList<QTreeWidgetItem *> items;
-    items.reserve(m_selection.size());
-    for (const QPersistentModelIndex &index : m_selection) {
+    items.reserve(rows.size());
+    for (const QPersistentModelIndex &index : rows) {
         if (QTreeWidgetItem *item = itemFromIndex(index))
             items.append(item);
     }
@@ -382,7 +252,7 @@ void TreeList::OnSelectionChanged(const QItemSelection &selected, const QItemSel
         for (const QModelIndex &index : deselected.indexes())
             if (index.column() == 0)
                 gone.insert(QPersistentModelIndex(index));
-        m_selection.removeIf([&gone](const QPersistentModelIndex &i) { return gone.contains(i); });
+        m_selection.Leave(gone);
     }
     if (!selected.isEmpty()) {
         QModelIndexList added;
@@ -392,12 +262,7 @@ void TreeList::OnSelectionChanged(const QItemSelection &selected, const QItemSel
         std::sort(added.begin(), added.end(), [this](const QModelIndex &a, const QModelIndex &b) {
             return visualRect(a).top() < visualRect(b).top();
         });
-        QSet<QPersistentModelIndex> fresh;
-        for (const QModelIndex &index : added)
-            fresh.insert(QPersistentModelIndex(index));
-        m_selection.removeIf([&fresh](const QPersistentModelIndex &i) { return fresh.contains(i); });
-        for (const QModelIndex &index : added)
-            m_selection.prepend(QPersistentModelIndex(index));
+        m_selection.Join(QList<QPersistentModelIndex>(added.begin(), added.end()));
     }
 }
 
@@ -430,20 +295,12 @@ void TreeList::SetSelectionInOrder(const QList<QTreeWidgetItem *> &joinOrder, bo
     m_ownChange = false;
 
     if (clearFirst)
-        m_selection.clear();
-    QSet<QTreeWidgetItem *> joining(joinOrder.begin(), joinOrder.end());
-    QList<QPersistentModelIndex> next;
-    next.reserve(m_selection.size() + joinOrder.size());
-    for (auto it = joinOrder.crbegin(); it != joinOrder.crend(); ++it) {
-        if (joining.remove(*it))   // a row listed twice joins at its last place
-            next.append(QPersistentModelIndex(indexFromItem(*it, 0)));
-    }
-    joining = QSet<QTreeWidgetItem *>(joinOrder.begin(), joinOrder.end());
-    for (const QPersistentModelIndex &index : std::as_const(m_selection)) {
-        if (!joining.contains(itemFromIndex(index)))
-            next.append(index);
-    }
-    m_selection = std::move(next);
+        m_selection.Clear();
+    QList<QPersistentModelIndex> rows;
+    rows.reserve(joinOrder.size());
+    for (QTreeWidgetItem *item : joinOrder)
+        rows.append(QPersistentModelIndex(indexFromItem(item, 0)));
+    m_selection.Join(rows);
 }
 
 void TreeList::ClickRow(QTreeWidgetItem *item, Qt::KeyboardModifiers modifiers)
@@ -478,7 +335,7 @@ void TreeList::ClickRow(QTreeWidgetItem *item, Qt::KeyboardModifiers modifiers)
             m_ownChange = true;
             selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
             m_ownChange = false;
-            m_selection.removeAll(index);
+            m_selection.Leave({index});
         } else {
             SetSelectionInOrder({item}, false);
         }
@@ -500,7 +357,7 @@ void TreeList::DeselectAllRows()
     m_ownChange = true;
     selectionModel()->clearSelection();
     m_ownChange = false;
-    m_selection.clear();
+    m_selection.Clear();
 }
 
 // ---- sorting
@@ -512,45 +369,14 @@ void TreeList::SortRows(int column, bool ascending)
     const QList<QTreeWidgetItem *> rows = RowsInTreeOrder();
     if (rows.isEmpty())
         return;
-    // Each distinct field gets one collation key; the keys are ranked once, and the stable
-    // sort of every level then compares ranks.
-    QHash<QString, int> slotOf;
     std::vector<QString> fields;
-    std::vector<int> slotOfRow(static_cast<std::size_t>(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QString field = SortField(RowText(rows.at(i)), column);
-        auto it = slotOf.find(field);
-        if (it == slotOf.end()) {
-            it = slotOf.insert(field, static_cast<int>(fields.size()));
-            fields.push_back(field);
-        }
-        slotOfRow[static_cast<std::size_t>(i)] = it.value();
-    }
-    const FieldOrder fieldOrder;
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(fields.size());
-    for (const QString &field : fields)
-        keys.push_back(fieldOrder.WordsKey(field));
-    auto compare = [&](int a, int b) {
-        const auto i = static_cast<std::size_t>(a);
-        const auto j = static_cast<std::size_t>(b);
-        const int words = keys[i].compare(keys[j]);
-        return words != 0 ? words : fieldOrder.CompareTied(fields[i], fields[j]);
-    };
-    std::vector<int> order(fields.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&compare](int a, int b) { return compare(a, b) < 0; });
-    std::vector<int> rankOfSlot(fields.size());
-    int rank = 0;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && compare(order[i - 1], order[i]) != 0)
-            ++rank;
-        rankOfSlot[static_cast<std::size_t>(order[i])] = rank;
-    }
+    fields.reserve(static_cast<std::size_t>(rows.size()));
+    for (const QTreeWidgetItem *row : rows)
+        fields.push_back(SortField(RowText(row), column));
+    const std::vector<int> ranks = SortRanks(fields, FieldOrder());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (rows.at(i)->type() == TreeListItem::Type)
-            static_cast<TreeListItem *>(rows.at(i))->m_rank
-                = rankOfSlot[static_cast<std::size_t>(slotOfRow[static_cast<std::size_t>(i)])];
+            static_cast<TreeListItem *>(rows.at(i))->m_rank = ranks[static_cast<std::size_t>(i)];
     }
     model()->sort(0, sortOrder);
 }
@@ -563,13 +389,6 @@ int TreeList::SortColumn() const
 bool TreeList::SortAscending() const
 {
     return m_header->sortIndicatorOrder() == Qt::AscendingOrder;
-}
-
-QPixmap TreeList::ArrowImage(int index)
-{
-    static const QPixmap down = MakeArrow(true);
-    static const QPixmap up = MakeArrow(false);
-    return index == 0 ? down : up;
 }
 
 // ---- events

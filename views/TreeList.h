@@ -3,10 +3,11 @@
 // Comment, with a selection list that remembers the order in which rows were selected.
 // A right press on a row outside the selection selects that row alone before the popup menu
 // opens; Ctrl+C runs the menu's "copy all selected".
-#include <QHeaderView>
+#include "SelectionOrder.h"
+#include "TreeListHeader.h"
+
 #include <QList>
 #include <QPersistentModelIndex>
-#include <QPixmap>
 #include <QString>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -36,34 +37,6 @@ private:
     friend class TreeList;
     QString m_text;
     int m_rank = 0;
-};
-
-// The header of the results tree: flat, 18 pixels high, bold titles, our own sort arrow, and a
-// press signal that reports a column for every press of the left button, the second press of
-// a double click included. A double click on a divider does nothing more. The header's sort
-// indicator (which our arrow shows) is the results' sort state.
-class TreeListHeader : public QHeaderView {
-    Q_OBJECT
-public:
-    explicit TreeListHeader(QWidget *parent = nullptr);
-
-    QSize sizeHint() const override;
-
-    // Index of the picture shown on `column` (0 down for ascending, 1 up for descending), or -1
-    // for none.
-    int ImageIndexOf(int column) const;
-
-    // The column a press at viewport x reports: the column under it, the last one right of
-    // the last column, the first one left of the first.
-    int ColumnAtX(int x) const;
-
-signals:
-    void columnPressed(int column);
-
-protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
 };
 
 class TreeList : public QTreeWidget {
@@ -111,8 +84,6 @@ public:
     bool SortAscending() const;
 
     TreeListHeader *Header() const { return m_header; }
-    // The two 13 x 13 arrows: 0 points down, 1 points up.
-    static QPixmap ArrowImage(int index);
 
     // ---- popup menu ("pmTreeList") ----
     QMenu *PopupMenu() const { return m_popup; }
@@ -144,13 +115,11 @@ protected:
 private:
     void OnSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
     void SetSelectionInOrder(const QList<QTreeWidgetItem *> &joinOrder, bool clearFirst);
-    void Prune() const;
 
     TreeListHeader *m_header = nullptr;
     QMenu *m_popup = nullptr;
     std::array<QAction *, 4> m_copyItems{};
-    // Front = joined last.
-    mutable QList<QPersistentModelIndex> m_selection;
+    SelectionOrder m_selection;
     QPersistentModelIndex m_anchor;
     bool m_ownChange = false;
 };

@@ -219,14 +219,24 @@ TEST_F(IPEditTest, FilteredBoxIsEditableAgainAfterKeyUp)
     type(QStringLiteral("{C+V}"));
     EXPECT_EQ(box(0)->text(), QString());
 
+    // The box filters the key itself: a filtered key whose key-up never arrives (it went to
+    // another window) types nothing and leaves the box open to the next digit.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(box(0), &press);
-    EXPECT_TRUE(box(0)->isReadOnly());
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QApplication::sendEvent(box(0), &release);
+    EXPECT_EQ(box(0)->text(), QString());
     EXPECT_FALSE(box(0)->isReadOnly());
     type(QStringLiteral("4"));
     EXPECT_EQ(box(0)->text(), QStringLiteral("4"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(box(0), &release);
+    type(QStringLiteral("2"));
+    EXPECT_EQ(box(0)->text(), QStringLiteral("42"));
+
+    // A key that may not edit still selects: Shift+Home takes the box's text, Ctrl+C copies it.
+    QTest::keyClick(box(0), Qt::Key_Home, Qt::ShiftModifier);
+    type(QStringLiteral("{C+C}"));
+    EXPECT_EQ(box(0)->selectedText(), QStringLiteral("42"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("42"));
 }
 
 // Enter's handler moves the focus to another field, so the key-up goes there. Coming back,

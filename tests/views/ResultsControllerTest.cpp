@@ -1,4 +1,5 @@
 // The results tree's handlers: copying, opening folders, the popup items and sorting.
+#include "tests/support/LocaleScope.h"
 #include "tests/support/TreeListFixtures.h"
 #include "views/QtUserFeedback.h"
 #include "views/ResultsRows.h"
@@ -289,8 +290,7 @@ struct SortFixture {
 
 class ResultsSortTest : public ::testing::Test {
 protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+    LocaleScope english{QLocale(QLocale::English, QLocale::UnitedStates)};
 };
 
 TEST_F(ResultsSortTest, EveryLevelSortsByTheChosenField)
@@ -337,10 +337,11 @@ TEST_F(ResultsSortTest, LocaleAwareCaseSensitiveAndStable)
     EXPECT_EQ(Outline(f.tree), (QStringList{"alpha;3", "Alpha;2", "beta;1", "same;4;x", "same;5;y", "SAME;6"}));
     f.tree.SortRows(0, false);   // ties keep their order in both directions
     EXPECT_EQ(Outline(f.tree), (QStringList{"SAME;6", "same;4;x", "same;5;y", "beta;1", "Alpha;2", "alpha;3"}));
-    EXPECT_LT(CompareRows("alpha;1", "Alpha;1", 0, true), 0);
-    EXPECT_GT(CompareRows("alpha;1", "Alpha;1", 0, false), 0);
-    EXPECT_EQ(CompareRows("x;1;same", "y;2;same", 2, true), 0);
-    EXPECT_EQ(CompareRows("x;1;a", "x;1;b", 7, true), -1);   // whole texts
+    const FieldOrder order;
+    EXPECT_LT(CompareRows(order, "alpha;1", "Alpha;1", 0, true), 0);
+    EXPECT_GT(CompareRows(order, "alpha;1", "Alpha;1", 0, false), 0);
+    EXPECT_EQ(CompareRows(order, "x;1;same", "y;2;same", 2, true), 0);
+    EXPECT_EQ(CompareRows(order, "x;1;a", "x;1;b", 7, true), -1);   // whole texts
 }
 
 // A word sort: hyphens, apostrophes, blanks and the other punctuation count only where the rest
@@ -352,13 +353,14 @@ TEST_F(ResultsSortTest, HyphensAndApostrophesOnlyBreakTies)
                                    "PC-10", "PC2",   "printer", "print server", "WSA", "WS-B", "WSC", "WS-D1"};
     for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
         SCOPED_TRACE(locale.name().toStdString());
-        QLocale::setDefault(locale);
+        const LocaleScope scope(locale);
+        const FieldOrder order;
         for (qsizetype i = 0; i + 1 < ascending.size(); ++i) {
             for (qsizetype j = i + 1; j < ascending.size(); ++j) {
                 const QString a = ascending.at(i) + ";10.0.0.1";
                 const QString b = ascending.at(j) + ";10.0.0.1";
-                EXPECT_LT(CompareRows(a, b, 0, true), 0) << a.toStdString() << " < " << b.toStdString();
-                EXPECT_GT(CompareRows(b, a, 0, true), 0) << b.toStdString() << " > " << a.toStdString();
+                EXPECT_LT(CompareRows(order, a, b, 0, true), 0) << a.toStdString() << " < " << b.toStdString();
+                EXPECT_GT(CompareRows(order, b, a, 0, true), 0) << b.toStdString() << " > " << a.toStdString();
             }
         }
         // The tree's own sort agrees, from the reverse order and in both directions.
@@ -393,11 +395,12 @@ TEST_F(ResultsSortTest, AgreesWithThePairwiseComparison)
                            .arg(words.at(rng.bounded(words.size())), words.at(rng.bounded(words.size())),
                                 words.at(rng.bounded(words.size())));
     }
+    const FieldOrder order;
     for (int column : {0, 1, 2, 5}) {
         for (bool ascending : {true, false}) {
             SortFixture f(outline);
             auto byCompare = [&](const QString &a, const QString &b) {
-                return CompareRows(a, b, column, ascending) < 0;
+                return CompareRows(order, a, b, column, ascending) < 0;
             };
             auto texts = [](QTreeWidgetItem *parent) {
                 QStringList out;

@@ -71,8 +71,8 @@ TEST(TreeListTest, LayoutHeaderAndMenu)
                              "-> double-click to open network folder(s)\r\n"
                              "-> right-click for popup menu"));
     // The arrows: 13 x 13, down for ascending on Hostname at start.
-    EXPECT_EQ(TreeList::ArrowImage(0).size(), QSize(13, 13));
-    EXPECT_NE(TreeList::ArrowImage(0).toImage(), TreeList::ArrowImage(1).toImage());
+    EXPECT_EQ(TreeListHeader::ArrowImage(0).size(), QSize(13, 13));
+    EXPECT_NE(TreeListHeader::ArrowImage(0).toImage(), TreeListHeader::ArrowImage(1).toImage());
     EXPECT_EQ(tree.Header()->ImageIndexOf(0), 0);
     EXPECT_EQ(tree.Header()->ImageIndexOf(1), -1);
 }
