@@ -13,33 +13,33 @@ namespace kestrane {
 
 namespace {
 
-const char *const kInitialTexts[StatusPanels::PanelCount] = {
+const char *const InitialTexts[StatusPanels::PanelCount] = {
     "search list # : 0000", "checked # : 0000", "selected # : 0000",
     "found # : 0000",       "not found #: 0000", "hostname: teal, ip: purple, not found: red",
 };
 
 // What the first five panels show once written: the text before a count.
-const char *const kCountTexts[StatusPanels::PanelCount - 1] = {
+const char *const CountTexts[StatusPanels::PanelCount - 1] = {
     "search list # : ", "checked # : ", "selected # : ", "found # : ", "not found # : ",
 };
 
 // Space left blank before and after a panel's text, inside its frame and margins.
-constexpr int kTextInsetLeft = 2;
-constexpr int kTextInsetRight = 1;
+constexpr int TextInsetLeft = 2;
+constexpr int TextInsetRight = 1;
 
 } // namespace
 
 int StatusPanel::HorizontalPadding() const
 {
     const QMargins margins = contentsMargins();
-    return 2 * frameWidth() + margins.left() + margins.right() + kTextInsetLeft + kTextInsetRight;
+    return 2 * frameWidth() + margins.left() + margins.right() + TextInsetLeft + TextInsetRight;
 }
 
 void StatusPanel::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);   // the sunken frame
     QPainter painter(this);
-    const QRect area = contentsRect().adjusted(kTextInsetLeft, 0, -kTextInsetRight, 0);
+    const QRect area = contentsRect().adjusted(TextInsetLeft, 0, -TextInsetRight, 0);
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
     style()->drawItemText(&painter, area, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown,
                           foregroundRole());
@@ -52,7 +52,7 @@ StatusPanels::StatusPanels(QWidget *parent) : QStatusBar(parent)
     // (which puts gaps between its items and a margin around them) holds nothing.
     setSizeGripEnabled(false);
     for (int i = 0; i < PanelCount; ++i) {
-        auto *panel = new StatusPanel(QString::fromLatin1(kInitialTexts[i]), this);
+        auto *panel = new StatusPanel(QString::fromLatin1(InitialTexts[i]), this);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setContentsMargins(1, 0, 0, 0);
@@ -76,8 +76,8 @@ std::array<int, StatusPanels::PanelCount - 1> StatusPanels::FixedWidths() const
         widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QLatin1Char(c)));
     qreal scale = 1.0;
     for (int i = 0; i < PanelCount - 1; ++i) {
-        const qreal text = std::max(metrics.horizontalAdvance(QString::fromLatin1(kInitialTexts[i])),
-                                    metrics.horizontalAdvance(QString::fromLatin1(kCountTexts[i])) + 4 * widestDigit);
+        const qreal text = std::max(metrics.horizontalAdvance(QString::fromLatin1(InitialTexts[i])),
+                                    metrics.horizontalAdvance(QString::fromLatin1(CountTexts[i])) + 4 * widestDigit);
         const qreal needed = std::ceil(text) + m_panels[size_t(i)]->HorizontalPadding();
         scale = std::max(scale, needed / Widths[size_t(i)]);
     }

@@ -66,8 +66,8 @@ TIPEdit::TIPEdit(QWidget *parent) : QWidget(parent)
     FPanel = new ipedit_detail::Panel(this, this);
     FPanel->setObjectName(QStringLiteral("Panel"));
     FPanel->setCursor(Qt::IBeamCursor);
-    FOctetStyle = new ipedit_detail::OctetStyle;
-    FOctetStyle->setParent(this);
+    m_octetStyle = new ipedit_detail::OctetStyle;
+    m_octetStyle->setParent(this);
     for (int i = 0; i < 4; ++i)
         CreateOctetEdit(i);
     for (int i = 0; i < 3; ++i)
@@ -101,7 +101,7 @@ void TIPEdit::CreateOctetEdit(int index)
 {
     auto *box = new OctetBox(this, index, FPanel);
     box->setObjectName(QStringLiteral("Octet%1").arg(index));
-    box->setStyle(FOctetStyle);
+    box->setStyle(m_octetStyle);
     box->setFrame(false);
     box->setAlignment(Qt::AlignCenter);
     box->setMaxLength(3);
@@ -220,10 +220,10 @@ void TIPEdit::SetFocus()
 
 void TIPEdit::FocusBox(int index)
 {
-    const bool was = FInternalFocus;
-    FInternalFocus = true;
+    const bool was = m_internalFocus;
+    m_internalFocus = true;
     FOctetEdits[index]->setFocus(Qt::OtherFocusReason);
-    FInternalFocus = was;
+    m_internalFocus = was;
 }
 
 bool TIPEdit::ContainsFocus() const
@@ -235,7 +235,7 @@ bool TIPEdit::ContainsFocus() const
 void TIPEdit::OctetFocusIn(OctetBox *box, Qt::FocusReason reason)
 {
     // The program focused the field: box 0 comes with all its text selected.
-    if (box->Index() == 0 && reason == Qt::OtherFocusReason && !FInternalFocus)
+    if (box->Index() == 0 && reason == Qt::OtherFocusReason && !m_internalFocus)
         box->selectAll();
     FPanel->update();
 }

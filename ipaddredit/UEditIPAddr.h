@@ -124,9 +124,9 @@ private:
     ipedit_detail::OctetBox *FOctetEdits[4] = {};
     ipedit_detail::DotLabel *FDotLabels[3] = {};
     ipedit_detail::Panel *FPanel = nullptr;
-    ipedit_detail::OctetStyle *FOctetStyle = nullptr;
+    ipedit_detail::OctetStyle *m_octetStyle = nullptr;
 
-    bool FInternalFocus = false; // a box is being focused by the field itself
+    bool m_internalFocus = false; // a box is being focused by the field itself
 };
 
 } // namespace kestrane

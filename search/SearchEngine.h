@@ -38,8 +38,8 @@ struct SearchLookAhead {
 };
 
 struct SearchRequest {
-    bool fullMode = false;          // cbResolveIpAddr
-    QString domainFilterText;       // edFilterDomain
+    bool fullMode = false;          // a full network search; otherwise a quick one
+    QString domainFilterText;       // the domains or workgroups to walk (BuildDomainFilter)
 };
 
 class SearchEngine {
@@ -52,9 +52,9 @@ public:
                  SearchLookAhead lookAhead = {}, std::shared_ptr<WorkerPool> workers = {});
     ~SearchEngine();
 
-    // bbSearchClick: the whole run. An error from inside is raised again after the clean-up.
+    // The whole run. An error from inside is raised again after the clean-up.
     void Search(const SearchRequest &request);
-    // bbCancelClick; on the window's thread. During the walk it also gives up the lookups
+    // Cancel, on the window's thread. During the walk it also gives up the lookups
     // started ahead that have not been answered: their items are matched as if those lookups
     // had missed their deadlines.
     void Cancel();

@@ -1,6 +1,7 @@
 #pragma once
-// What a search run needs from the window. The main window implements it with Qt widgets;
-// tests use an in-memory implementation. Every call comes on the window's thread.
+// What a search run needs from the window that shows it. The program's window implements it
+// with widgets; InMemorySearchWindow (search/testing) implements it without, for tests and
+// benchmarks. Every call comes on the window's thread.
 #include <QString>
 
 namespace kestrane {
@@ -37,10 +38,10 @@ public:
     virtual void WakeUp() = 0;
 
     virtual void SetWaitCursor(bool on) = 0;
-    virtual void SetSearchGroupEnabled(bool enabled) = 0;   // gbSearch
-    virtual void SetSearchButtonEnabled(bool enabled) = 0;  // bbSearch
-    virtual void SetCancelButtonEnabled(bool enabled) = 0;  // bbCancel
-    // The final sort: TreeListHeaderClick with no sender and column 0.
+    virtual void SetSearchGroupEnabled(bool enabled) = 0;   // the search inputs and the search list
+    virtual void SetSearchButtonEnabled(bool enabled) = 0;  // the Search button
+    virtual void SetCancelButtonEnabled(bool enabled) = 0;  // the Cancel button
+    // The final sort: the results by host name, ascending.
     virtual void RequestFinalSort() = 0;
 };
 

@@ -14,7 +14,7 @@ const QString CrLf = QStringLiteral("\r\n");
 
 } // namespace
 
-void SearchList::setListener(Listener listener)
+void SearchList::SetListener(Listener listener)
 {
     m_listener = std::move(listener);
 }

@@ -78,7 +78,7 @@ public:
         std::function<void(int index)> currentChanged;
     };
 
-    void setListener(Listener listener);
+    void SetListener(Listener listener);
 
     int ItemCount() const;
     int CheckedCount() const;

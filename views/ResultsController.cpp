@@ -52,12 +52,12 @@ ResultsController::ResultsController(TreeList &tree, UserFeedback &feedback, Fol
     : QObject(parent), m_tree(tree), m_feedback(feedback), m_opener(opener), m_searchGroup(searchGroup)
 {
     auto run = [this](auto handler) { RunHandler(m_feedback, m_tree.window(), handler); };
-    connect(&m_tree, &TreeList::rowsDoubleClicked, this, [run, this] { run([this] { OpenSelectedFolders(); }); });
-    connect(&m_tree, &TreeList::keyDown, this, [run, this](int key, Qt::KeyboardModifiers modifiers) {
+    connect(&m_tree, &TreeList::RowsDoubleClicked, this, [run, this] { run([this] { OpenSelectedFolders(); }); });
+    connect(&m_tree, &TreeList::KeyDown, this, [run, this](int key, Qt::KeyboardModifiers modifiers) {
         run([&] { KeyDown(key, modifiers); });
     });
-    connect(&m_tree, &TreeList::entered, this, [run, this] { run([this] { Entered(); }); });
-    connect(&m_tree, &TreeList::headerClicked, this, [run, this](int column) { run([&] { HeaderClick(true, column); }); });
+    connect(&m_tree, &TreeList::Entered, this, [run, this] { run([this] { Entered(); }); });
+    connect(&m_tree, &TreeList::HeaderClicked, this, [run, this](int column) { run([&] { HeaderClick(true, column); }); });
     connect(m_tree.PopupMenu(), &QMenu::aboutToShow, this, [run, this] { run([this] { UpdatePopupItems(); }); });
     // The menu's items in their order.
     const CopyPart parts[] = {CopyPart::WholeRow, CopyPart::NameField, CopyPart::IpField, CopyPart::LastField};

@@ -109,7 +109,7 @@ SearchListController::SearchListController(SearchList &list, SearchListWidgets w
         m_flagsPending = true;   // the widget's current row follows with the selection
         ScheduleFlush();
     };
-    m_list.setListener(std::move(listener));
+    m_list.SetListener(std::move(listener));
 
     auto run = [this](auto handler) { RunHandler(m_feedback, m_w.list->window(), handler); };
     const std::pair<QAbstractButton *, void (SearchListController::*)()> buttons[] = {
@@ -136,7 +136,7 @@ SearchListController::~SearchListController()
 {
     if (m_keyedList)
         m_keyedList->keyDownHandler = nullptr;
-    m_list.setListener({});
+    m_list.SetListener({});
 }
 
 void SearchListController::ScheduleFlush()

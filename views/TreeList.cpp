@@ -18,7 +18,7 @@ namespace kestrane {
 
 namespace {
 
-const char *const kHintLines[] = {
+const char *const HintLines[] = {
     "-> you can use \"shift+click\" or \"ctrl+click\" to select/deselect lines",
     "    press \"ctrl+a\" to select all lines",
     "    press \"esc\" to deselect all lines",
@@ -29,7 +29,7 @@ const char *const kHintLines[] = {
 QString JoinHint(const QString &separator)
 {
     QStringList lines;
-    for (const char *line : kHintLines)
+    for (const char *line : HintLines)
         lines << QString::fromLatin1(line);
     return lines.join(separator);
 }
@@ -122,7 +122,7 @@ TreeList::TreeList(QWidget *parent) : QTreeWidget(parent)
         m_copyItems[i]->setObjectName(QLatin1String(items[i].first));
     }
 
-    connect(m_header, &TreeListHeader::columnPressed, this, &TreeList::headerClicked);
+    connect(m_header, &TreeListHeader::ColumnPressed, this, &TreeList::HeaderClicked);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TreeList::OnSelectionChanged);
     connect(model(), &QAbstractItemModel::modelReset, this, [this] {
@@ -456,12 +456,12 @@ void TreeList::mouseDoubleClickEvent(QMouseEvent *event)
         mousePressEvent(event);
     QTreeWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
-        emit rowsDoubleClicked();
+        emit RowsDoubleClicked();
 }
 
 void TreeList::keyPressEvent(QKeyEvent *event)
 {
-    emit keyDown(event->key(), event->modifiers());
+    emit KeyDown(event->key(), event->modifiers());
     // Ctrl+A was handled above (every row, hidden ones included); the view's own select-all
     // would drop the rows under collapsed parents again.
     if (event->matches(QKeySequence::SelectAll)) {
@@ -484,7 +484,7 @@ void TreeList::keyPressEvent(QKeyEvent *event)
 void TreeList::focusInEvent(QFocusEvent *event)
 {
     QTreeWidget::focusInEvent(event);
-    emit entered();
+    emit Entered();
 }
 
 void TreeList::contextMenuEvent(QContextMenuEvent *event)

@@ -93,13 +93,13 @@ public:
 
 signals:
     // Left press on the header: the column 0, 1 or 2.
-    void headerClicked(int column);
+    void HeaderClicked(int column);
     // Double click anywhere in the rows area.
-    void rowsDoubleClicked();
+    void RowsDoubleClicked();
     // A key goes down while the tree has the focus, before the tree's own handling.
-    void keyDown(int key, Qt::KeyboardModifiers modifiers);
+    void KeyDown(int key, Qt::KeyboardModifiers modifiers);
     // The tree received the focus.
-    void entered();
+    void Entered();
 
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option,

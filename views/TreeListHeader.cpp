@@ -114,7 +114,7 @@ void TreeListHeader::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         const int column = ColumnAtX(event->position().toPoint().x());
         if (column >= 0)
-            emit columnPressed(column);
+            emit ColumnPressed(column);
     }
     QHeaderView::mousePressEvent(event);
 }

@@ -26,7 +26,7 @@ public:
     int ColumnAtX(int x) const;
 
 signals:
-    void columnPressed(int column);
+    void ColumnPressed(int column);
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;

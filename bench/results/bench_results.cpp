@@ -11,8 +11,8 @@ using namespace kestrane;
 
 namespace {
 
-constexpr int kDomains = 50;
-constexpr int kComputers = 20000;
+constexpr int DomainCount = 50;
+constexpr int ComputerCount = 20000;
 
 // Rows in a shuffled order, as a network walk returns them.
 const std::vector<std::vector<QString>> &Domains()
@@ -21,9 +21,9 @@ const std::vector<std::vector<QString>> &Domains()
         QRandomGenerator rng(42);
         const QStringList words = {"file server", "Printer", "desk", "build agent", "", "Lab", "lab",
                                    "reception", "backup", "Öffice", "test box", ""};
-        std::vector<std::vector<QString>> out(kDomains);
-        for (int i = 0; i < kComputers; ++i) {
-            const int d = i % kDomains;
+        std::vector<std::vector<QString>> out(DomainCount);
+        for (int i = 0; i < ComputerCount; ++i) {
+            const int d = i % DomainCount;
             const QString name = QStringLiteral("%1%2").arg(rng.bounded(2) ? "pc" : "PC").arg(rng.bounded(100000), 5, 10, QLatin1Char('0'));
             const QString ip = QStringLiteral("10.%1.%2.%3").arg(d).arg(rng.bounded(256)).arg(rng.bounded(256));
             const QString comment = words.at(rng.bounded(words.size())) + (rng.bounded(3) ? QString::number(rng.bounded(50)) : QString());
@@ -36,11 +36,11 @@ const std::vector<std::vector<QString>> &Domains()
 
 void Build(TreeList &tree)
 {
-    QTreeWidgetItem *provider = tree.AddRootRow(QStringLiteral("Windows Network (SMB) (#%1)").arg(kDomains));
-    for (int d = 0; d < kDomains; ++d) {
+    QTreeWidgetItem *provider = tree.AddRootRow(QStringLiteral("Windows Network (SMB) (#%1)").arg(DomainCount));
+    for (int d = 0; d < DomainCount; ++d) {
         const auto &rows = Domains()[static_cast<std::size_t>(d)];
         QTreeWidgetItem *domain = tree.AddChildRow(
-            provider, QStringLiteral("DOMAIN%1 (#%2)").arg((d * 37) % kDomains, 2, 10, QLatin1Char('0')).arg(rows.size()));
+            provider, QStringLiteral("DOMAIN%1 (#%2)").arg((d * 37) % DomainCount, 2, 10, QLatin1Char('0')).arg(rows.size()));
         for (const QString &row : rows)
             tree.AddChildRow(domain, row);
     }

@@ -35,7 +35,7 @@ void BM_Paste100000HostNames(benchmark::State &state)
         SearchList list;
         SearchList::Listener listener;
         listener.contentChanged = [&notices](int) { ++notices; };
-        list.setListener(listener);
+        list.SetListener(listener);
         SilentFeedback feedback;
         PasteItems(list, text, feedback);
         if (list.ItemCount() != count || list.Item(count - 1).KindTag != KindHostName) {

@@ -58,7 +58,7 @@ void CheckPaste(const QString &text)
         Require(firstNew == 1, "appends start after the existing item");
     };
     listener.stateChanged = [&](const SearchListState &) { ++stateNotices; };
-    list.setListener(listener);
+    list.SetListener(listener);
 
     CountingFeedback feedback;
     PasteItems(list, text, feedback);

@@ -10,7 +10,7 @@ namespace kestrane {
 
 namespace {
 
-constexpr qint64 kMaxFileSize = 1024 * 1024;   // a settings file is a few hundred bytes
+constexpr qint64 MaxFileSize = 1024 * 1024;   // a settings file is a few hundred bytes
 
 QString Escape(const QString &text, bool isName)
 {
@@ -115,11 +115,11 @@ bool SettingsFile::Load(QString *error)
             return true;   // nothing stored yet
         return fail(file.errorString());
     }
-    const QByteArray data = file.read(kMaxFileSize + 1);
+    const QByteArray data = file.read(MaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
-    if (data.size() > kMaxFileSize)
-        return fail(QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileSize));
+    if (data.size() > MaxFileSize)
+        return fail(QStringLiteral("the file is larger than %1 bytes").arg(MaxFileSize));
     m_sections = Parse(data);
     return true;
 }

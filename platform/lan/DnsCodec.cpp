@@ -7,24 +7,24 @@ namespace {
 
 class Reader {
 public:
-    explicit Reader(QByteArrayView data) : data_(data) {}
+    explicit Reader(QByteArrayView data) : m_data(data) {}
 
-    qsizetype Pos() const { return pos_; }
-    bool Has(qsizetype n) const { return n >= 0 && pos_ <= data_.size() && data_.size() - pos_ >= n; }
+    qsizetype Pos() const { return m_pos; }
+    bool Has(qsizetype n) const { return n >= 0 && m_pos <= m_data.size() && m_data.size() - m_pos >= n; }
 
     bool U8(uint8_t &out)
     {
         if (!Has(1))
             return false;
-        out = uint8_t(data_[pos_++]);
+        out = uint8_t(m_data[m_pos++]);
         return true;
     }
     bool U16(uint16_t &out)
     {
         if (!Has(2))
             return false;
-        out = uint16_t((uint8_t(data_[pos_]) << 8) | uint8_t(data_[pos_ + 1]));
-        pos_ += 2;
+        out = uint16_t((uint8_t(m_data[m_pos]) << 8) | uint8_t(m_data[m_pos + 1]));
+        m_pos += 2;
         return true;
     }
     bool U32(uint32_t &out)
@@ -40,14 +40,14 @@ public:
     {
         if (!Has(n))
             return false;
-        out = data_.sliced(pos_, n).toByteArray();
-        pos_ += n;
+        out = m_data.sliced(m_pos, n).toByteArray();
+        m_pos += n;
         return true;
     }
 
     // A name at the current position; the position moves past it (past the first pointer when
     // it is compressed). Pointers may only lead backwards, to before where they stand.
-    bool Name(DnsName &out) { return NameAt(pos_, &pos_, out); }
+    bool Name(DnsName &out) { return NameAt(m_pos, &m_pos, out); }
 
     // A name that starts at `start` and ends at or before `limit` (for record data).
     bool NameWithin(qsizetype start, qsizetype limit, DnsName &out, qsizetype *end) const
@@ -67,18 +67,18 @@ private:
         qsizetype pos = at;
         bool jumped = false;
         for (int steps = 0; steps < 256; ++steps) {
-            if (pos < 0 || pos >= data_.size())
+            if (pos < 0 || pos >= m_data.size())
                 return false;
-            const uint8_t len = uint8_t(data_[pos]);
+            const uint8_t len = uint8_t(m_data[pos]);
             if (len == 0) {
                 if (!jumped)
                     *after = pos + 1;
                 return true;
             }
             if ((len & 0xc0) == 0xc0) {
-                if (pos + 1 >= data_.size())
+                if (pos + 1 >= m_data.size())
                     return false;
-                const qsizetype target = ((len & 0x3f) << 8) | uint8_t(data_[pos + 1]);
+                const qsizetype target = ((len & 0x3f) << 8) | uint8_t(m_data[pos + 1]);
                 if (target >= pos)
                     return false;   // forwards or onto itself: could loop
                 if (!jumped)
@@ -89,19 +89,19 @@ private:
             }
             if ((len & 0xc0) != 0 || len > MaxLabelBytes)
                 return false;   // extended label types are not used here
-            if (pos + 1 + len > data_.size())
+            if (pos + 1 + len > m_data.size())
                 return false;
             wireBytes += 1 + len;
             if (wireBytes > MaxNameWireBytes)
                 return false;
-            out.append(data_.sliced(pos + 1, len).toByteArray());
+            out.append(m_data.sliced(pos + 1, len).toByteArray());
             pos += 1 + len;
         }
         return false;
     }
 
-    QByteArrayView data_;
-    qsizetype pos_ = 0;
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
 };
 
 void PutU16(QByteArray &out, uint16_t v)

@@ -26,13 +26,13 @@ public:
     {
         for (;;) {
             const auto id = uint16_t(QRandomGenerator::system()->generate() & 0xffff);
-            if (id != 0 && used_.insert(id).second)
+            if (id != 0 && m_used.insert(id).second)
                 return id;
         }
     }
 
 private:
-    std::set<uint16_t> used_;
+    std::set<uint16_t> m_used;
 };
 
 sockaddr_in SocketAddress(uint32_t address, uint16_t port)
@@ -71,10 +71,10 @@ struct Probe {
 
 class Exchange {
 public:
-    Exchange(const LanQueryOptions &options) : options_(options) {}
+    Exchange(const LanQueryOptions &options) : m_options(options) {}
     ~Exchange()
     {
-        for (const Probe &probe : probes_) {
+        for (const Probe &probe : m_probes) {
             if (probe.fd >= 0)
                 close(probe.fd);
         }
@@ -91,8 +91,8 @@ public:
         probe.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (probe.fd < 0)
             return nullptr;
-        probes_.push_back(std::move(probe));
-        return &probes_.back();
+        m_probes.push_back(std::move(probe));
+        return &m_probes.back();
     }
 
     struct Outcome {
@@ -105,14 +105,14 @@ public:
     {
         Outcome outcome;
         const Clock::time_point start = Clock::now();
-        const auto step = std::chrono::milliseconds(std::max(1, options_.retransmitMs));
+        const auto step = std::chrono::milliseconds(std::max(1, m_options.retransmitMs));
         int round = 0;
         int wakeFd = interrupt.fd;
         std::vector<pollfd> fds;
         std::vector<Probe *> polled;
         for (;;) {
             Clock::time_point now = Clock::now();
-            if (round < options_.sends && now >= start + round * step) {
+            if (round < m_options.sends && now >= start + round * step) {
                 SendAll();
                 ++round;
                 now = Clock::now();
@@ -120,11 +120,11 @@ public:
             if (now >= deadline)
                 return outcome;
             Clock::time_point until = deadline;
-            if (round < options_.sends)
+            if (round < m_options.sends)
                 until = std::min(until, start + round * step);
             fds.clear();
             polled.clear();
-            for (Probe &probe : probes_) {
+            for (Probe &probe : m_probes) {
                 if (!probe.done) {
                     fds.push_back({probe.fd, POLLIN, 0});
                     polled.push_back(&probe);
@@ -162,7 +162,7 @@ public:
 private:
     void SendAll()
     {
-        for (Probe &probe : probes_) {
+        for (Probe &probe : m_probes) {
             if (probe.done)
                 continue;
             for (const Probe::Target &target : probe.targets) {
@@ -202,7 +202,7 @@ private:
             if (n > MaxDatagramBytes || fromLength < socklen_t(sizeof from) || from.sin_family != AF_INET)
                 continue;
             const uint32_t sender = ntohl(from.sin_addr.s_addr);
-            if (ntohs(from.sin_port) != probe.answerPort || !IsOnLink(options_.interfaces, sender))
+            if (ntohs(from.sin_port) != probe.answerPort || !IsOnLink(m_options.interfaces, sender))
                 continue;
             switch (probe.accept(QByteArrayView(buffer, n), sender)) {
             case Probe::Verdict::Answer:
@@ -217,8 +217,8 @@ private:
         return std::nullopt;
     }
 
-    const LanQueryOptions &options_;
-    std::deque<Probe> probes_;
+    const LanQueryOptions &m_options;
+    std::deque<Probe> m_probes;
 };
 
 bool IsPlainResponse(const DnsMessage &message, uint16_t id)

@@ -66,7 +66,7 @@ LanResolver::Outcome SystemOnly(Resolver &system, Lookup lookup, const QString &
 
 LanResolver::LanResolver(LanResolverSettings settings, std::shared_ptr<Resolver> system,
                          std::shared_ptr<LanAddressSource> source)
-    : settings_(std::move(settings)), system_(std::move(system)), source_(std::move(source))
+    : m_settings(std::move(settings)), m_system(std::move(system)), m_source(std::move(source))
 {
 }
 
@@ -83,12 +83,12 @@ QString LanResolver::GetHostNameFromIP(const QString &ipAddress)
 lan::LanQueryOptions LanResolver::QueryOptions() const
 {
     lan::LanQueryOptions options;
-    options.netbios = settings_.netbios;
-    options.llmnr = settings_.llmnr;
-    options.mdns = settings_.mdns;
-    options.interfaces = settings_.interfaces ? settings_.interfaces() : lan::ConnectedInterfaces();
-    options.retransmitMs = settings_.retransmitMs;
-    options.sends = std::max(1, settings_.sends);
+    options.netbios = m_settings.netbios;
+    options.llmnr = m_settings.llmnr;
+    options.mdns = m_settings.mdns;
+    options.interfaces = m_settings.interfaces ? m_settings.interfaces() : lan::ConnectedInterfaces();
+    options.retransmitMs = m_settings.retransmitMs;
+    options.sends = std::max(1, m_settings.sends);
     return options;
 }
 
@@ -96,10 +96,10 @@ LanResolver::Outcome LanResolver::Forward(const QString &hostName)
 {
     try {
         const lan::LanQueryOptions options = QueryOptions();
-        const QString known = source_ ? source_->AddressOf(hostName) : QString();
+        const QString known = m_source ? m_source->AddressOf(hostName) : QString();
         const lan::ForwardPlan plan = PlanForward(hostName, options);
         if (known.isEmpty() && !plan.Any())
-            return system_ ? SystemOnly(*system_, &Resolver::GetIPFromHostName, hostName) : Outcome{};
+            return m_system ? SystemOnly(*m_system, &Resolver::GetIPFromHostName, hostName) : Outcome{};
         return Race(
             hostName,
             [&](Clock::time_point deadline, const lan::Interrupt &interrupt) {
@@ -118,9 +118,9 @@ LanResolver::Outcome LanResolver::Reverse(const QString &ipAddress)
         uint32_t address = 0;
         const bool dotted = lan::ParseDotted(ipAddress, address);
         const bool onLan = dotted && ReverseGoesToLan(address, options);
-        const QString known = source_ && dotted ? source_->NameOf(lan::DottedText(address)) : QString();
+        const QString known = m_source && dotted ? m_source->NameOf(lan::DottedText(address)) : QString();
         if (!onLan && known.isEmpty())
-            return system_ ? SystemOnly(*system_, &Resolver::GetHostNameFromIP, ipAddress) : Outcome{};
+            return m_system ? SystemOnly(*m_system, &Resolver::GetHostNameFromIP, ipAddress) : Outcome{};
         return Race(
             ipAddress,
             [&](Clock::time_point deadline, const lan::Interrupt &interrupt) {
@@ -136,13 +136,13 @@ template<class LanCall, class SystemCall>
 LanResolver::Outcome LanResolver::Race(const QString &key, LanCall lanCall, SystemCall systemCall,
                                        const QString &fromSource)
 {
-    const Clock::time_point lanDeadline = Clock::now() + std::chrono::milliseconds(settings_.lanDeadlineMs);
+    const Clock::time_point lanDeadline = Clock::now() + std::chrono::milliseconds(m_settings.lanDeadlineMs);
 
     auto lookup = std::make_shared<SystemLookup>();
     bool threaded = false;
-    if (system_) {
+    if (m_system) {
         try {
-            std::thread([lookup, system = system_, systemCall, key] {
+            std::thread([lookup, system = m_system, systemCall, key] {
                 QString answer;
                 try {
                     answer = (system.get()->*systemCall)(key);
@@ -162,7 +162,7 @@ LanResolver::Outcome LanResolver::Race(const QString &key, LanCall lanCall, Syst
             threaded = true;
         } catch (...) {
             // No thread to be had: the system resolver first, then the LAN.
-            const Outcome first = SystemOnly(*system_, systemCall, key);
+            const Outcome first = SystemOnly(*m_system, systemCall, key);
             if (!first.text.isEmpty())
                 return first;
         }

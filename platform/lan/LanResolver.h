@@ -70,16 +70,16 @@ public:
     Outcome Forward(const QString &hostName);
     Outcome Reverse(const QString &ipAddress);
 
-    const LanResolverSettings &Settings() const { return settings_; }
+    const LanResolverSettings &Settings() const { return m_settings; }
 
 private:
     lan::LanQueryOptions QueryOptions() const;
     template<class LanCall, class SystemCall>
     Outcome Race(const QString &key, LanCall lanCall, SystemCall systemCall, const QString &fromSource);
 
-    const LanResolverSettings settings_;
-    const std::shared_ptr<Resolver> system_;
-    const std::shared_ptr<LanAddressSource> source_;
+    const LanResolverSettings m_settings;
+    const std::shared_ptr<Resolver> m_system;
+    const std::shared_ptr<LanAddressSource> m_source;
 };
 
 } // namespace kestrane

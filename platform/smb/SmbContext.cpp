@@ -44,7 +44,7 @@ SmbContext::SmbContext(const ContextSettings &settings)
 {
     SMBCCTX *raw = smbc_new_context();
     if (raw == nullptr) {
-        initError_ = errno != 0 ? errno : ENOMEM;
+        m_initError = errno != 0 ? errno : ENOMEM;
         return;
     }
     std::unique_ptr<SMBCCTX, Free> ctx(raw);
@@ -63,24 +63,24 @@ SmbContext::SmbContext(const ContextSettings &settings)
         smbc_setOptionDebugToStderr(raw, 1);
     }
     if (smbc_init_context(raw) == nullptr) {
-        initError_ = errno != 0 ? errno : EINVAL;
+        m_initError = errno != 0 ? errno : EINVAL;
         return;
     }
     if (!settings.configFile.empty() && smbc_setConfiguration(raw, settings.configFile.c_str()) != 0) {
-        initError_ = ENOENT;
+        m_initError = ENOENT;
         return;
     }
     if (!LoadOverrides(raw)) {
-        initError_ = EIO;
+        m_initError = EIO;
         return;
     }
     // Workgroup and server lists exist only in SMB1; with a newer protocol the library
     // returns an empty list without an error.
     if (!smbc_setOptionProtocols(raw, "NT1", "NT1")) {
-        initError_ = EPROTONOSUPPORT;
+        m_initError = EPROTONOSUPPORT;
         return;
     }
-    ctx_ = std::move(ctx);
+    m_ctx = std::move(ctx);
 }
 
 void SmbContext::AuthTrampoline(SMBCCTX *c, const char *, const char *, char *, int, char *user,
@@ -100,11 +100,11 @@ void SmbContext::Authenticate(char *user, int userLen, char *password, int passw
 
 void SmbContext::List(const char *url, StreamWriter &out)
 {
-    if (!ctx_) {
-        out.End(initError_ != 0 ? initError_ : EINVAL);
+    if (!m_ctx) {
+        out.End(m_initError != 0 ? m_initError : EINVAL);
         return;
     }
-    SMBCCTX *c = ctx_.get();
+    SMBCCTX *c = m_ctx.get();
     errno = 0;
     SMBCFILE *dir = smbc_getFunctionOpendir(c)(c, url);
     if (dir == nullptr) {

@@ -23,8 +23,8 @@ public:
     SmbContext(const SmbContext &) = delete;
     SmbContext &operator=(const SmbContext &) = delete;
 
-    bool isValid() const { return ctx_ != nullptr; }
-    int initError() const { return initError_; }
+    bool IsValid() const { return m_ctx != nullptr; }
+    int InitError() const { return m_initError; }
 
     // Lists `url`; entries of every type are written to `out`, then the end mark with the
     // errno of a failed open or read (0 when the listing ended normally).
@@ -39,8 +39,8 @@ private:
                                int workgroupLen, char *user, int userLen, char *password, int passwordLen);
     void Authenticate(char *user, int userLen, char *password, int passwordLen) const;
 
-    std::unique_ptr<SMBCCTX, Free> ctx_;
-    int initError_ = 0;
+    std::unique_ptr<SMBCCTX, Free> m_ctx;
+    int m_initError = 0;
 };
 
 } // namespace kestrane::smb

@@ -13,54 +13,54 @@ constexpr int MagicLen = 4;
 
 class Reader {
 public:
-    explicit Reader(const QByteArray &b) : b_(b) {}
+    explicit Reader(const QByteArray &b) : m_bytes(b) {}
     bool U32(uint32_t &v)
     {
-        if (b_.size() - pos_ < 4)
+        if (m_bytes.size() - m_pos < 4)
             return false;
-        const auto *p = reinterpret_cast<const unsigned char *>(b_.constData() + pos_);
+        const auto *p = reinterpret_cast<const unsigned char *>(m_bytes.constData() + m_pos);
         v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-        pos_ += 4;
+        m_pos += 4;
         return true;
     }
     bool Byte(char &c)
     {
-        if (pos_ >= b_.size())
+        if (m_pos >= m_bytes.size())
             return false;
-        c = b_[pos_++];
+        c = m_bytes[m_pos++];
         return true;
     }
     bool Field(QByteArray &out)
     {
         uint32_t len = 0;
-        if (!U32(len) || len > uint32_t(MaxFieldBytes) || qsizetype(len) > b_.size() - pos_)
+        if (!U32(len) || len > uint32_t(MaxFieldBytes) || qsizetype(len) > m_bytes.size() - m_pos)
             return false;
-        out = b_.mid(pos_, qsizetype(len));
-        pos_ += qsizetype(len);
+        out = m_bytes.mid(m_pos, qsizetype(len));
+        m_pos += qsizetype(len);
         return true;
     }
     bool Magic()
     {
-        if (b_.size() < MagicLen || std::memcmp(b_.constData(), kestrane::smb::Magic, MagicLen) != 0)
+        if (m_bytes.size() < MagicLen || std::memcmp(m_bytes.constData(), kestrane::smb::Magic, MagicLen) != 0)
             return false;
-        pos_ = MagicLen;
+        m_pos = MagicLen;
         return true;
     }
-    bool AtEnd() const { return pos_ == b_.size(); }
+    bool AtEnd() const { return m_pos == m_bytes.size(); }
 
 private:
-    const QByteArray &b_;
-    qsizetype pos_ = 0;
+    const QByteArray &m_bytes;
+    qsizetype m_pos = 0;
 };
 
 } // namespace
 
-StreamWriter::StreamWriter() { bytes_.append(Magic, MagicLen); }
+StreamWriter::StreamWriter() { m_bytes.append(Magic, MagicLen); }
 
 void StreamWriter::U32(uint32_t v)
 {
     const char b[4] = {char(v & 0xff), char(v >> 8 & 0xff), char(v >> 16 & 0xff), char(v >> 24 & 0xff)};
-    bytes_.append(b, 4);
+    m_bytes.append(b, 4);
 }
 
 void StreamWriter::Entry(uint32_t type, const char *name, size_t nameLen, const char *comment,
@@ -68,17 +68,17 @@ void StreamWriter::Entry(uint32_t type, const char *name, size_t nameLen, const 
 {
     nameLen = std::min(nameLen, size_t(MaxFieldBytes));
     commentLen = std::min(commentLen, size_t(MaxFieldBytes));
-    bytes_.push_back('R');
+    m_bytes.push_back('R');
     U32(type);
     U32(uint32_t(nameLen));
-    bytes_.append(name, nameLen);
+    m_bytes.append(name, nameLen);
     U32(uint32_t(commentLen));
-    bytes_.append(comment, commentLen);
+    m_bytes.append(comment, commentLen);
 }
 
 void StreamWriter::End(int error)
 {
-    bytes_.push_back('E');
+    m_bytes.push_back('E');
     U32(uint32_t(error));
 }
 

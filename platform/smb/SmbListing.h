@@ -39,11 +39,11 @@ public:
     StreamWriter();
     void Entry(uint32_t type, const char *name, size_t nameLen, const char *comment, size_t commentLen);
     void End(int error);
-    const std::string &Bytes() const { return bytes_; }
+    const std::string &Bytes() const { return m_bytes; }
 
 private:
     void U32(uint32_t v);
-    std::string bytes_;
+    std::string m_bytes;
 };
 
 // Parses a whole stream. A stream that is cut short, malformed or over the limits gives

@@ -38,30 +38,30 @@ constexpr int PollSliceMs = 50;
 
 class Fd {
 public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    Fd(Fd &&other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
     Fd &operator=(Fd &&other) noexcept
     {
         if (this != &other) {
             Reset();
-            fd_ = other.fd_;
-            other.fd_ = -1;
+            m_fd = other.m_fd;
+            other.m_fd = -1;
         }
         return *this;
     }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     ~Fd() { Reset(); }
-    int get() const { return fd_; }
+    int Get() const { return m_fd; }
     void Reset()
     {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
     }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 // The helper's whole answer; `finished` is false when it could not be started, was ended
@@ -146,10 +146,10 @@ std::optional<Child> StartHelper(const QString &path, const std::vector<std::str
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (withRequest)
-        posix_spawn_file_actions_adddup2(&actions, requestTheirs.get(), STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, requestTheirs.Get(), STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
@@ -181,7 +181,7 @@ bool SendRequest(Child &child, const std::string &url)
     const std::string line = url + '\n';
     size_t done = 0;
     while (done < line.size()) {
-        const ssize_t n = send(child.request.get(), line.data() + done, line.size() - done, MSG_NOSIGNAL);
+        const ssize_t n = send(child.request.Get(), line.data() + done, line.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -217,13 +217,13 @@ HelperRun Collect(Child &child, const std::atomic<bool> *cancel, int hardLimitMs
                 sliceMs = std::min<int>(sliceMs, int(onWhileAfterMs - elapsed));
             }
         }
-        pollfd p{child.answer.get(), POLLIN, 0};
+        pollfd p{child.answer.Get(), POLLIN, 0};
         const int ready = poll(&p, 1, sliceMs);
         if (ready < 0 && errno != EINTR)
             return run;
         if (ready <= 0)
             continue;
-        const ssize_t n = read(child.answer.get(), buffer, sizeof buffer);
+        const ssize_t n = read(child.answer.Get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
@@ -258,10 +258,10 @@ HelperRun Collect(Child &child, const std::atomic<bool> *cancel, int hardLimitMs
 
 class SmbProvider final : public NetworkProvider {
 public:
-    explicit SmbProvider(SmbOptions options) : options_(std::move(options))
+    explicit SmbProvider(SmbOptions options) : m_options(std::move(options))
     {
-        if (options_.helperPath.isEmpty())
-            options_.helperPath = DefaultSmbHelperPath();
+        if (m_options.helperPath.isEmpty())
+            m_options.helperPath = DefaultSmbHelperPath();
     }
 
     QString Name() const override { return ProviderName; }
@@ -280,11 +280,11 @@ public:
             smb::WorkgroupListUrl(), smb::Level::Workgroups, cancel,
             [&] {
                 started = true;
-                StartSpares(options_.helpersAhead);
+                StartSpares(m_options.helpersAhead);
             },
             SparesAfterMs);
         if (!started && !(cancel != nullptr && cancel->load()))
-            StartSpares(std::min(options_.helpersAhead, int(listing.records.size())));
+            StartSpares(std::min(m_options.helpersAhead, int(listing.records.size())));
         return listing;
     }
 
@@ -305,10 +305,10 @@ private:
 
     std::vector<std::string> BaseArgs() const
     {
-        std::vector<std::string> args{"--timeout", std::to_string(options_.timeoutMs)};
-        if (!options_.configFile.isEmpty()) {
+        std::vector<std::string> args{"--timeout", std::to_string(m_options.timeoutMs)};
+        if (!m_options.configFile.isEmpty()) {
             args.emplace_back("--config");
-            args.push_back(QFile::encodeName(options_.configFile).toStdString());
+            args.push_back(QFile::encodeName(m_options.configFile).toStdString());
         }
         return args;
     }
@@ -318,11 +318,11 @@ private:
         std::vector<std::string> args = BaseArgs();
         args.emplace_back("--url-from-stdin");
         for (int i = 0; i < count; ++i) {
-            std::optional<Child> child = StartHelper(options_.helperPath, args, true);
+            std::optional<Child> child = StartHelper(m_options.helperPath, args, true);
             if (!child)
                 return;
-            std::lock_guard lock(mutex_);
-            spares_.push_back(std::move(*child));
+            std::lock_guard lock(m_mutex);
+            m_spares.push_back(std::move(*child));
         }
     }
 
@@ -332,11 +332,11 @@ private:
         for (;;) {
             std::optional<Child> spare;
             {
-                std::lock_guard lock(mutex_);
-                if (spares_.empty())
+                std::lock_guard lock(m_mutex);
+                if (m_spares.empty())
                     return std::nullopt;
-                spare = std::move(spares_.front());
-                spares_.pop_front();
+                spare = std::move(m_spares.front());
+                m_spares.pop_front();
             }
             // One that is gone already (it waits only so long) is of no use.
             if (waitpid(spare->pid, nullptr, WNOHANG) == 0)
@@ -349,8 +349,8 @@ private:
     {
         std::deque<Child> ending;
         {
-            std::lock_guard lock(mutex_);
-            ending.swap(spares_);
+            std::lock_guard lock(m_mutex);
+            ending.swap(m_spares);
         }
         // ~Child ends each one.
     }
@@ -367,11 +367,11 @@ private:
         } else {
             std::vector<std::string> args = BaseArgs();
             args.push_back(url.toStdString());
-            child = StartHelper(options_.helperPath, args, false);
+            child = StartHelper(m_options.helperPath, args, false);
         }
         if (!child)
             return {};
-        const HelperRun run = Collect(*child, cancel, options_.hardLimitMs, onWhile, onWhileAfterMs);
+        const HelperRun run = Collect(*child, cancel, m_options.hardLimitMs, onWhile, onWhileAfterMs);
         if (!run.finished)
             return {};
         const smb::RawListing raw = smb::ParseStream(run.output);
@@ -406,9 +406,9 @@ private:
         return listing;
     }
 
-    SmbOptions options_;
-    std::mutex mutex_;
-    std::deque<Child> spares_;   // helpers started ahead, waiting for their URL
+    SmbOptions m_options;
+    std::mutex m_mutex;
+    std::deque<Child> m_spares;   // helpers started ahead, waiting for their URL
 };
 
 bool IsExecutable(const QString &path)

@@ -6,25 +6,25 @@ namespace {
 class FallbackResolver final : public Resolver {
 public:
     FallbackResolver(std::shared_ptr<Resolver> primary, std::shared_ptr<const WsdAddressBook> book)
-        : primary_(std::move(primary)), book_(std::move(book))
+        : m_primary(std::move(primary)), m_book(std::move(book))
     {
     }
 
     QString GetIPFromHostName(const QString &hostName) override
     {
-        QString address = primary_ ? primary_->GetIPFromHostName(hostName) : QString();
-        return address.isEmpty() ? book_->AddressOf(hostName) : address;
+        QString address = m_primary ? m_primary->GetIPFromHostName(hostName) : QString();
+        return address.isEmpty() ? m_book->AddressOf(hostName) : address;
     }
 
     QString GetHostNameFromIP(const QString &ipAddress) override
     {
-        QString name = primary_ ? primary_->GetHostNameFromIP(ipAddress) : QString();
-        return name.isEmpty() ? book_->NameOf(ipAddress) : name;
+        QString name = m_primary ? m_primary->GetHostNameFromIP(ipAddress) : QString();
+        return name.isEmpty() ? m_book->NameOf(ipAddress) : name;
     }
 
 private:
-    std::shared_ptr<Resolver> primary_;
-    std::shared_ptr<const WsdAddressBook> book_;
+    std::shared_ptr<Resolver> m_primary;
+    std::shared_ptr<const WsdAddressBook> m_book;
 };
 
 } // namespace
@@ -36,24 +36,24 @@ void WsdAddressBook::Record(const QString &name, const QHostAddress &address)
     if (name.isEmpty() || !isV4)
         return;
     const QString text = QHostAddress(v4).toString();
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     const QString key = name.toUpper();
-    if (const auto old = byName_.constFind(key); old != byName_.cend() && byAddress_.value(*old).toUpper() == key)
-        byAddress_.remove(*old);
-    byName_.insert(key, text);
-    byAddress_.insert(text, name);
+    if (const auto old = m_byName.constFind(key); old != m_byName.cend() && m_byAddress.value(*old).toUpper() == key)
+        m_byAddress.remove(*old);
+    m_byName.insert(key, text);
+    m_byAddress.insert(text, name);
 }
 
 QString WsdAddressBook::AddressOf(const QString &name) const
 {
-    std::lock_guard lock(mutex_);
-    return byName_.value(name.toUpper());
+    std::lock_guard lock(m_mutex);
+    return m_byName.value(name.toUpper());
 }
 
 QString WsdAddressBook::NameOf(const QString &address) const
 {
-    std::lock_guard lock(mutex_);
-    return byAddress_.value(address);
+    std::lock_guard lock(m_mutex);
+    return m_byAddress.value(address);
 }
 
 std::shared_ptr<Resolver> MakeResolverWithWsdAddresses(std::shared_ptr<Resolver> primary,

@@ -27,9 +27,9 @@ public:
     QString NameOf(const QString &address) const;
 
 private:
-    mutable std::mutex mutex_;
-    QHash<QString, QString> byName_;      // upper-cased name -> address
-    QHash<QString, QString> byAddress_;   // address -> name as recorded
+    mutable std::mutex m_mutex;
+    QHash<QString, QString> m_byName;      // upper-cased name -> address
+    QHash<QString, QString> m_byAddress;   // address -> name as recorded
 };
 
 // Asks `primary` first; when it answers with the empty text, answers from `book`.

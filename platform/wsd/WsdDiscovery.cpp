@@ -27,40 +27,40 @@ constexpr int ReceiveBufferBytes = 1 << 20;
 
 class Round {
 public:
-    Round(const WsdOptions &options, const std::atomic<bool> *cancel) : options_(options), cancel_(cancel) {}
+    Round(const WsdOptions &options, const std::atomic<bool> *cancel) : m_options(options), m_cancel(cancel) {}
 
     RoundResult Run()
     {
         RoundResult result;
         if (!QCoreApplication::instance())
             return result;
-        if (cancel_ && cancel_->load()) {
+        if (m_cancel && m_cancel->load()) {
             result.cancelled = true;   // nothing sent
             return result;
         }
-        clock_.start();
+        m_clock.start();
         OpenLinks();
-        result.interfaces = int(links_.size());
-        if (links_.empty()) {
-            result.ok = openFailures_ == 0;   // no LAN at all: nothing to find
+        result.interfaces = int(m_links.size());
+        if (m_links.empty()) {
+            result.ok = m_openFailures == 0;   // no LAN at all: nothing to find
             return result;
         }
-        fetcher_ = std::make_unique<MetadataFetcher>(MaxMetadataBytes, options_.getTimeoutMs);
-        probeId_ = NewMessageId();
+        m_fetcher = std::make_unique<MetadataFetcher>(MaxMetadataBytes, m_options.getTimeoutMs);
+        m_probeId = NewMessageId();
         SendProbes();
 
         QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, &context_, [this] { Tick(); });
+        QObject::connect(&tick, &QTimer::timeout, &m_context, [this] { Tick(); });
         tick.start(TickMs);
-        loop_.exec();
+        m_loop.exec();
         tick.stop();
 
         // Everything still open ends here, on the thread that made it.
-        fetcher_.reset();
-        result.elapsedMs = clock_.elapsed();
-        result.cancelled = cancelled_;
-        result.ok = !cancelled_;
-        result.hosts = std::move(hosts_);
+        m_fetcher.reset();
+        result.elapsedMs = m_clock.elapsed();
+        result.cancelled = m_cancelled;
+        result.ok = !m_cancelled;
+        result.hosts = std::move(m_hosts);
         return result;
     }
 
@@ -92,10 +92,10 @@ private:
                     break;
                 }
             }
-            auto *socket = new QUdpSocket(&context_);
+            auto *socket = new QUdpSocket(&m_context);
             socket->setProxy(QNetworkProxy::NoProxy);
             if (!socket->bind(address, 0)) {
-                ++openFailures_;
+                ++m_openFailures;
                 delete socket;
                 continue;
             }
@@ -103,25 +103,25 @@ private:
             socket->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
             socket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 0);
             socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
-            const size_t index = links_.size();
-            links_.push_back({socket, address});
-            QObject::connect(socket, &QUdpSocket::readyRead, &context_, [this, index] { ReadDatagrams(index); });
+            const size_t index = m_links.size();
+            m_links.push_back({socket, address});
+            QObject::connect(socket, &QUdpSocket::readyRead, &m_context, [this, index] { ReadDatagrams(index); });
         }
     }
 
     void SendProbes()
     {
-        const QByteArray probe = BuildProbe(probeId_);
-        for (const Link &link : links_)
+        const QByteArray probe = BuildProbe(m_probeId);
+        for (const Link &link : m_links)
             link.socket->writeDatagram(probe, QHostAddress(QString::fromLatin1(MulticastAddress)), DiscoveryPort);
-        ++probeSends_;
+        ++m_probeSends;
         // Answers to this Probe may take as long as answers to the first.
-        lastNewMatchMs_ = clock_.elapsed();
+        m_lastNewMatchMs = m_clock.elapsed();
     }
 
     void ReadDatagrams(size_t index)
     {
-        QUdpSocket *socket = links_[index].socket;
+        QUdpSocket *socket = m_links[index].socket;
         while (socket->hasPendingDatagrams()) {
             // Read one byte more than we take, so an oversized message is seen and dropped.
             const QNetworkDatagram datagram = socket->receiveDatagram(MaxDatagramBytes + 1);
@@ -139,19 +139,19 @@ private:
         if (message->action != Action::ProbeMatches && message->action != Action::ResolveMatches)
             return;
         // Replies come several times (unicast twice, multicast four times): once is enough.
-        if (seenMessages_.contains(message->messageId))
+        if (m_seenMessages.contains(message->messageId))
             return;
-        if (seenMessages_.size() < MaxSeenMessages)
-            seenMessages_.insert(message->messageId);
+        if (m_seenMessages.size() < MaxSeenMessages)
+            m_seenMessages.insert(message->messageId);
 
         if (message->action == Action::ProbeMatches) {
-            if (message->relatesTo != probeId_)
+            if (message->relatesTo != m_probeId)
                 return;
             for (const Match &match : message->matches)
                 TakeProbeMatch(index, from, match);
         } else {
-            const auto pending = resolves_.find(message->relatesTo);
-            if (pending == resolves_.end())
+            const auto pending = m_resolves.find(message->relatesTo);
+            if (pending == m_resolves.end())
                 return;
             for (const Match &match : message->matches) {
                 if (match.endpoint == pending->second)
@@ -162,16 +162,16 @@ private:
 
     void TakeProbeMatch(size_t index, const QHostAddress &from, const Match &match)
     {
-        if (!match.IsComputer() || endpoints_.count(match.endpoint) || endpoints_.size() >= MaxEndpointsPerRound)
+        if (!match.IsComputer() || m_endpoints.count(match.endpoint) || m_endpoints.size() >= MaxEndpointsPerRound)
             return;
-        int &fromSender = perSender_[from.toString()];
+        int &fromSender = m_perSender[from.toString()];
         if (fromSender >= MaxEndpointsPerSender)
             return;
         ++fromSender;
-        Endpoint &endpoint = endpoints_[match.endpoint];
+        Endpoint &endpoint = m_endpoints[match.endpoint];
         endpoint.link = index;
         endpoint.from = from;
-        lastNewMatchMs_ = clock_.elapsed();
+        m_lastNewMatchMs = m_clock.elapsed();
         if (const auto url = SelectXAddr(match.xaddrs, from)) {
             endpoint.url = *url;
             Queue(match.endpoint);
@@ -179,25 +179,25 @@ private:
             // No address we may fetch: ask the endpoint where it is.
             endpoint.state = State::Resolving;
             endpoint.resolveId = NewMessageId();
-            resolves_[endpoint.resolveId] = match.endpoint;
+            m_resolves[endpoint.resolveId] = match.endpoint;
             SendResolve(match.endpoint, endpoint);
         }
     }
 
     void SendResolve(const QString &key, Endpoint &endpoint)
     {
-        links_[endpoint.link].socket->writeDatagram(BuildResolve(endpoint.resolveId, key),
+        m_links[endpoint.link].socket->writeDatagram(BuildResolve(endpoint.resolveId, key),
                                                     QHostAddress(QString::fromLatin1(MulticastAddress)),
                                                     DiscoveryPort);
         if (endpoint.resolveSends == 0)
-            endpoint.resolveSentMs = clock_.elapsed();
+            endpoint.resolveSentMs = m_clock.elapsed();
         ++endpoint.resolveSends;
     }
 
     void TakeResolveMatch(const QHostAddress &from, const Match &match)
     {
-        const auto it = endpoints_.find(match.endpoint);
-        if (it == endpoints_.end() || it->second.state != State::Resolving)
+        const auto it = m_endpoints.find(match.endpoint);
+        if (it == m_endpoints.end() || it->second.state != State::Resolving)
             return;
         const auto url = SelectXAddr(match.xaddrs, from);
         if (!url)
@@ -209,19 +209,19 @@ private:
 
     void Queue(const QString &key)
     {
-        endpoints_[key].state = State::Queued;
-        queue_.push_back(key);
+        m_endpoints[key].state = State::Queued;
+        m_queue.push_back(key);
         StartGets();
     }
 
     void StartGets()
     {
-        while (!queue_.empty() && fetcher_->Running() < std::max(1, options_.parallelGets)) {
-            const QString key = queue_.front();
-            queue_.pop_front();
-            Endpoint &endpoint = endpoints_[key];
+        while (!m_queue.empty() && m_fetcher->Running() < std::max(1, m_options.parallelGets)) {
+            const QString key = m_queue.front();
+            m_queue.pop_front();
+            Endpoint &endpoint = m_endpoints[key];
             endpoint.state = State::Fetching;
-            const bool started = fetcher_->Post(endpoint.url, BuildGet(NewMessageId(), key, selfId_),
+            const bool started = m_fetcher->Post(endpoint.url, BuildGet(NewMessageId(), key, m_selfId),
                                                 [this, key](std::optional<QByteArray> body) { TakeMetadata(key, body); });
             if (!started)
                 endpoint.state = State::Done;
@@ -230,12 +230,12 @@ private:
 
     void TakeMetadata(const QString &key, const std::optional<QByteArray> &body)
     {
-        Endpoint &endpoint = endpoints_[key];
+        Endpoint &endpoint = m_endpoints[key];
         endpoint.state = State::Done;
         if (body) {
             if (const auto text = ParseMetadataComputer(*body)) {
                 if (const auto info = ParseComputerText(*text))
-                    hosts_.push_back({key, endpoint.from, *info, clock_.elapsed()});
+                    m_hosts.push_back({key, endpoint.from, *info, m_clock.elapsed()});
             }
         }
         StartGets();
@@ -243,22 +243,22 @@ private:
 
     void Tick()
     {
-        const qint64 now = clock_.elapsed();
-        if (cancel_ && cancel_->load()) {
-            cancelled_ = true;
-            loop_.quit();
+        const qint64 now = m_clock.elapsed();
+        if (m_cancel && m_cancel->load()) {
+            m_cancelled = true;
+            m_loop.quit();
             return;
         }
-        if (now >= options_.overallMs) {
-            loop_.quit();
+        if (now >= m_options.overallMs) {
+            m_loop.quit();
             return;
         }
-        if (probeSends_ < 2 && now >= ProbeRepeatMs)
+        if (m_probeSends < 2 && now >= ProbeRepeatMs)
             SendProbes();
 
         bool resolving = false;
-        const qint64 resolveWait = std::max<qint64>(options_.quietMs, MinResolveWaitMs);
-        for (auto &[key, endpoint] : endpoints_) {
+        const qint64 resolveWait = std::max<qint64>(m_options.quietMs, MinResolveWaitMs);
+        for (auto &[key, endpoint] : m_endpoints) {
             if (endpoint.state != State::Resolving)
                 continue;
             const qint64 waited = now - endpoint.resolveSentMs;
@@ -271,30 +271,30 @@ private:
             }
         }
 
-        const bool quiet = now - lastNewMatchMs_ >= options_.quietMs;
-        if (quiet && !resolving && queue_.empty() && fetcher_->Running() == 0)
-            loop_.quit();
+        const bool quiet = now - m_lastNewMatchMs >= m_options.quietMs;
+        if (quiet && !resolving && m_queue.empty() && m_fetcher->Running() == 0)
+            m_loop.quit();
     }
 
-    WsdOptions options_;
-    const std::atomic<bool> *cancel_;
-    QObject context_;
-    QEventLoop loop_;
-    QElapsedTimer clock_;
-    std::vector<Link> links_;
-    int openFailures_ = 0;
-    QString probeId_;
-    QString selfId_ = NewMessageId();
-    int probeSends_ = 0;
-    qint64 lastNewMatchMs_ = 0;
-    QSet<QString> seenMessages_;
-    std::map<QString, Endpoint> endpoints_;
-    std::map<QString, QString> resolves_;   // Resolve message id -> endpoint
-    std::map<QString, int> perSender_;
-    std::deque<QString> queue_;
-    std::unique_ptr<MetadataFetcher> fetcher_;   // made in Run, on the round's thread
-    std::vector<Host> hosts_;
-    bool cancelled_ = false;
+    WsdOptions m_options;
+    const std::atomic<bool> *m_cancel;
+    QObject m_context;
+    QEventLoop m_loop;
+    QElapsedTimer m_clock;
+    std::vector<Link> m_links;
+    int m_openFailures = 0;
+    QString m_probeId;
+    QString m_selfId = NewMessageId();
+    int m_probeSends = 0;
+    qint64 m_lastNewMatchMs = 0;
+    QSet<QString> m_seenMessages;
+    std::map<QString, Endpoint> m_endpoints;
+    std::map<QString, QString> m_resolves;   // Resolve message id -> endpoint
+    std::map<QString, int> m_perSender;
+    std::deque<QString> m_queue;
+    std::unique_ptr<MetadataFetcher> m_fetcher;   // made in Run, on the round's thread
+    std::vector<Host> m_hosts;
+    bool m_cancelled = false;
 };
 
 } // namespace

@@ -43,13 +43,13 @@ QNetworkRequest MakeRequest(const QUrl &url)
 
 } // namespace
 
-MetadataFetcher::MetadataFetcher(qsizetype maxBytes, int timeoutMs) : maxBytes_(maxBytes), timeoutMs_(timeoutMs)
+MetadataFetcher::MetadataFetcher(qsizetype maxBytes, int timeoutMs) : m_maxBytes(maxBytes), m_timeoutMs(timeoutMs)
 {
     // An explicit proxy keeps the manager from asking the application's or the system's.
-    manager_.setProxy(QNetworkProxy::NoProxy);
-    manager_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    manager_.setCache(nullptr);
-    manager_.setStrictTransportSecurityEnabled(false);
+    m_manager.setProxy(QNetworkProxy::NoProxy);
+    m_manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_manager.setCache(nullptr);
+    m_manager.setStrictTransportSecurityEnabled(false);
     // Nobody answers authenticationRequired: a peer asking for credentials gets none.
 }
 
@@ -62,26 +62,26 @@ bool MetadataFetcher::Post(const QUrl &url, const QByteArray &body, Done done)
 {
     if (!IsPlainHttpToIPv4(url))
         return false;
-    QNetworkReply *reply = manager_.post(MakeRequest(url), body);
-    Fetch &fetch = running_[reply];
+    QNetworkReply *reply = m_manager.post(MakeRequest(url), body);
+    Fetch &fetch = m_running[reply];
     fetch.done = std::move(done);
     fetch.timer = new QTimer(reply);
     fetch.timer->setSingleShot(true);
     fetch.timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(fetch.timer, &QTimer::timeout, &context_, [this, reply] { End(reply, std::nullopt, true); });
+    QObject::connect(fetch.timer, &QTimer::timeout, &m_context, [this, reply] { End(reply, std::nullopt, true); });
     // Set only once Qt's HTTP side has taken the request over: set earlier, it would not reach
     // it. (A connection Qt reuses starts no connecting, hence the second signal.)
     const auto holdReadAhead = [reply] { reply->setReadBufferSize(ReadAheadBytes); };
-    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &context_, holdReadAhead);
-    QObject::connect(reply, &QNetworkReply::requestSent, &context_, holdReadAhead);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &context_, [this, reply] { Check(reply); });
-    QObject::connect(reply, &QNetworkReply::readyRead, &context_, [this, reply] { Read(reply); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &context_, [this, reply](qint64 received, qint64 total) {
-        if (received > maxBytes_ || total > maxBytes_)
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &m_context, holdReadAhead);
+    QObject::connect(reply, &QNetworkReply::requestSent, &m_context, holdReadAhead);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this, reply] { Check(reply); });
+    QObject::connect(reply, &QNetworkReply::readyRead, &m_context, [this, reply] { Read(reply); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &m_context, [this, reply](qint64 received, qint64 total) {
+        if (received > m_maxBytes || total > m_maxBytes)
             End(reply, std::nullopt, true);
     });
-    QObject::connect(reply, &QNetworkReply::finished, &context_, [this, reply] { Finished(reply); });
-    fetch.timer->start(timeoutMs_);
+    QObject::connect(reply, &QNetworkReply::finished, &m_context, [this, reply] { Finished(reply); });
+    fetch.timer->start(m_timeoutMs);
     return true;
 }
 
@@ -94,29 +94,29 @@ void MetadataFetcher::Check(QNetworkReply *reply)
         return;
     }
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > maxBytes_)
+    if (length.isValid() && length.toLongLong() > m_maxBytes)
         End(reply, std::nullopt, true);
 }
 
 void MetadataFetcher::Read(QNetworkReply *reply)
 {
-    const auto it = running_.find(reply);
-    if (it == running_.end())
+    const auto it = m_running.find(reply);
+    if (it == m_running.end())
         return;
     QByteArray &body = it->second.body;
     // Never more than one byte past the limit, however much has arrived.
-    body += reply->read(maxBytes_ + 1 - body.size());
-    if (body.size() > maxBytes_)
+    body += reply->read(m_maxBytes + 1 - body.size());
+    if (body.size() > m_maxBytes)
         End(reply, std::nullopt, true);
 }
 
 void MetadataFetcher::Finished(QNetworkReply *reply)
 {
-    if (!running_.count(reply))
+    if (!m_running.count(reply))
         return;
     Read(reply);
-    const auto it = running_.find(reply);
-    if (it == running_.end())
+    const auto it = m_running.find(reply);
+    if (it == m_running.end())
         return;
     const bool ok = reply->error() == QNetworkReply::NoError
                     && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
@@ -125,15 +125,15 @@ void MetadataFetcher::Finished(QNetworkReply *reply)
 
 void MetadataFetcher::End(QNetworkReply *reply, std::optional<QByteArray> result, bool callBack)
 {
-    const auto it = running_.find(reply);
-    if (it == running_.end())
+    const auto it = m_running.find(reply);
+    if (it == m_running.end())
         return;
     Done done = std::move(it->second.done);
     it->second.timer->stop();
-    running_.erase(it);
+    m_running.erase(it);
     // Deleting the reply ends its transfer and closes its connection. (abort() would too, but
     // Qt may already have queued an error for it, and would then report a second one.)
-    reply->disconnect(&context_);
+    reply->disconnect(&m_context);
     reply->deleteLater();
     if (callBack && done)
         done(std::move(result));
@@ -141,8 +141,8 @@ void MetadataFetcher::End(QNetworkReply *reply, std::optional<QByteArray> result
 
 void MetadataFetcher::AbortAll()
 {
-    while (!running_.empty())
-        End(running_.begin()->first, std::nullopt, false);
+    while (!m_running.empty())
+        End(m_running.begin()->first, std::nullopt, false);
 }
 
 } // namespace kestrane::wsd

@@ -42,7 +42,7 @@ public:
     // (and no call) when `url` is not plain http to an IPv4 address written as such.
     bool Post(const QUrl &url, const QByteArray &body, Done done);
 
-    int Running() const { return int(running_.size()); }
+    int Running() const { return int(m_running.size()); }
 
     // Ends every running fetch without calling back.
     void AbortAll();
@@ -59,11 +59,11 @@ private:
     void Finished(QNetworkReply *reply);
     void End(QNetworkReply *reply, std::optional<QByteArray> result, bool callBack);
 
-    const qsizetype maxBytes_;
-    const int timeoutMs_;
-    QObject context_;                 // receiver of every connection made here
-    QNetworkAccessManager manager_;   // owns the replies
-    std::map<QNetworkReply *, Fetch> running_;
+    const qsizetype m_maxBytes;
+    const int m_timeoutMs;
+    QObject m_context;                 // receiver of every connection made here
+    QNetworkAccessManager m_manager;   // owns the replies
+    std::map<QNetworkReply *, Fetch> m_running;
 };
 
 } // namespace kestrane::wsd

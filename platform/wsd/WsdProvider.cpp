@@ -14,15 +14,15 @@ using wsd::Group;
 
 class WsdProvider final : public NetworkProvider {
 public:
-    WsdProvider(std::shared_ptr<WsdAddressBook> book, WsdOptions options) : book_(std::move(book)), options_(options) {}
+    WsdProvider(std::shared_ptr<WsdAddressBook> book, WsdOptions options) : m_book(std::move(book)), m_options(options) {}
 
     QString Name() const override { return QString::fromLatin1(WsdProviderName); }
 
     void BeginWalk() override
     {
-        std::lock_guard lock(mutex_);
-        ++walk_;
-        groups_.reset();
+        std::lock_guard lock(m_mutex);
+        ++m_walk;
+        m_groups.reset();
     }
 
     ProviderListing ListDomains(const std::atomic<bool> *cancel) override
@@ -48,8 +48,8 @@ public:
         ProviderListing listing;
         std::optional<std::vector<Group>> groups;
         {
-            std::lock_guard lock(mutex_);
-            groups = groups_;
+            std::lock_guard lock(m_mutex);
+            groups = m_groups;
         }
         if (!groups)
             groups = Discover(cancel);   // not listed in this walk yet
@@ -78,31 +78,31 @@ private:
     {
         uint64_t walk;
         {
-            std::lock_guard lock(mutex_);
-            walk = walk_;
+            std::lock_guard lock(m_mutex);
+            walk = m_walk;
         }
-        const wsd::RoundResult round = wsd::RunDiscoveryRound(options_, cancel);
+        const wsd::RoundResult round = wsd::RunDiscoveryRound(m_options, cancel);
         if (!round.ok)
             return std::nullopt;
         std::vector<wsd::ComputerInfo> computers;
         computers.reserve(round.hosts.size());
         for (const wsd::Host &host : round.hosts) {
             computers.push_back(host.info);
-            if (book_)
-                book_->Record(host.info.name, host.address);
+            if (m_book)
+                m_book->Record(host.info.name, host.address);
         }
         auto groups = wsd::GroupComputers(computers);
-        std::lock_guard lock(mutex_);
-        if (walk_ == walk)   // a round that outlived its walk must not fill the next one
-            groups_ = groups;
+        std::lock_guard lock(m_mutex);
+        if (m_walk == walk)   // a round that outlived its walk must not fill the next one
+            m_groups = groups;
         return groups;
     }
 
-    const std::shared_ptr<WsdAddressBook> book_;
-    const WsdOptions options_;
-    std::mutex mutex_;
-    uint64_t walk_ = 0;
-    std::optional<std::vector<Group>> groups_;
+    const std::shared_ptr<WsdAddressBook> m_book;
+    const WsdOptions m_options;
+    std::mutex m_mutex;
+    uint64_t m_walk = 0;
+    std::optional<std::vector<Group>> m_groups;
 };
 
 } // namespace

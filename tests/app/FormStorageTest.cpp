@@ -74,17 +74,17 @@ int Ppi()
 
 class FormStorageTest : public ::testing::Test {
 protected:
-    QString path() const { return m_dir.filePath("Ravelin Software/Kestrane.conf"); }
+    QString Path() const { return m_dir.filePath("Ravelin Software/Kestrane.conf"); }
     void Store(const QString &lines)
     {
         QDir().mkpath(m_dir.filePath("Ravelin Software"));
-        QFile file(path());
+        QFile file(Path());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(("[TfrmKestrane]\n" + lines).toUtf8());
     }
     SettingsFile::Values Stored() const
     {
-        SettingsFile file(path());
+        SettingsFile file(Path());
         file.Load();
         return file.Section("TfrmKestrane");
     }
@@ -94,7 +94,7 @@ protected:
 TEST_F(FormStorageTest, WritesTheValuesInOrder)
 {
     Form form;
-    FormStorage storage(form.Controls(), path());
+    FormStorage storage(form.Controls(), Path());
     storage.ApplyAtFirstShow();   // nothing stored yet
     form.window.setGeometry(30, 40, 700, 400);
     form.filter->setText(QStringLiteral("  \tDOM1, DOM2 \n"));
@@ -140,17 +140,17 @@ TEST_F(FormStorageTest, RoundTripRestoresStatesAndRunsTheirClicks)
         {"start state", [](Form &) {}, "CORP|1|0|0|1", {}},
     };
     for (const Case &c : cases) {
-        QFile::remove(path());
+        QFile::remove(Path());
         {
             Form first;
-            FormStorage storage(first.Controls(), path());
+            FormStorage storage(first.Controls(), Path());
             storage.ApplyAtFirstShow();
             c.set(first);
             storage.SaveAtClose();
             EXPECT_TRUE(storage.Saved()) << c.name;
         }
         Form second;
-        FormStorage storage(second.Controls(), path());
+        FormStorage storage(second.Controls(), Path());
         storage.ApplyAtFirstShow();
         EXPECT_EQ(second.States(), c.states) << c.name;
         EXPECT_EQ(second.clicks, c.clicks) << c.name;
@@ -170,7 +170,7 @@ TEST_F(FormStorageTest, CheckWordsAreTrimmedAndCaseInsensitive)
     for (const Case &c : cases) {
         Store("cbIpRange_Checked=" + c.stored + "\ncbResolveIpAddr_Checked=" + c.stored + "\n");
         Form form;
-        FormStorage storage(form.Controls(), path());
+        FormStorage storage(form.Controls(), Path());
         storage.ApplyAtFirstShow();
         EXPECT_EQ(form.cbIpRange->isChecked(), c.rangeAfter) << c.stored.toStdString();
         // The full-search box starts checked: "true" changes nothing and runs nothing.
@@ -182,7 +182,7 @@ TEST_F(FormStorageTest, CheckWordsAreTrimmedAndCaseInsensitive)
     // "False" for the one checked radio button alone cannot leave both unchecked.
     Store("rbName_Checked=False\n");
     Form form;
-    FormStorage(form.Controls(), path()).ApplyAtFirstShow();
+    FormStorage(form.Controls(), Path()).ApplyAtFirstShow();
     EXPECT_TRUE(form.rbName->isChecked() != form.rbIP->isChecked());
 }
 
@@ -212,13 +212,13 @@ TEST_F(FormStorageTest, PlacementRules)
     for (const Case &c : cases) {
         Store(c.stored);
         Form form;
-        FormStorage storage(form.Controls(), path());
+        FormStorage storage(form.Controls(), Path());
         EXPECT_EQ(storage.ApplyAtFirstShow(), c.applied) << c.name;
         EXPECT_EQ(form.window.geometry(), c.applied ? c.rect : QRect(100, 100, 742, 435)) << c.name;
     }
     // Below version 0 nothing else is read either.
     Form form;
-    FormStorage(form.Controls(), path()).ApplyAtFirstShow();
+    FormStorage(form.Controls(), Path()).ApplyAtFirstShow();
     EXPECT_FALSE(form.rbIP->isChecked());
 }
 
@@ -226,14 +226,14 @@ TEST_F(FormStorageTest, ShowStateAndMinimisedClose)
 {
     {
         Form form;
-        FormStorage storage(form.Controls(), path());
+        FormStorage storage(form.Controls(), Path());
         storage.ApplyAtFirstShow();
         form.window.setWindowState(Qt::WindowMinimized);
         storage.SaveAtClose();
     }
     EXPECT_TRUE(Stored().contains({"ShowCmd", "2"}));
     Form form;
-    FormStorage storage(form.Controls(), path());
+    FormStorage storage(form.Controls(), Path());
     storage.ApplyAtFirstShow();
     EXPECT_TRUE(storage.StartsMinimized());
     EXPECT_TRUE(form.window.windowState().testFlag(Qt::WindowMinimized));
@@ -246,7 +246,7 @@ TEST_F(FormStorageTest, ShowStateAndMinimisedClose)
     for (const Case &c : cases) {
         Store(QStringLiteral("ShowCmd=%1\n").arg(c.showCmd));
         Form f;
-        FormStorage(f.Controls(), path()).ApplyAtFirstShow();
+        FormStorage(f.Controls(), Path()).ApplyAtFirstShow();
         EXPECT_EQ(f.window.windowState(), Qt::WindowStates(c.state)) << c.showCmd;
     }
 }
@@ -258,7 +258,7 @@ TEST_F(FormStorageTest, FailedSaveShowsTheErrorAndIsTriedOnceMoreAtDestruction)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     Form form;
-    FormStorage storage(form.Controls(), path());
+    FormStorage storage(form.Controls(), Path());
     QStringList boxes;
     storage.SetErrorBox([&](const QString &message) { boxes << message; });
     storage.ApplyAtFirstShow();
@@ -271,7 +271,7 @@ TEST_F(FormStorageTest, FailedSaveShowsTheErrorAndIsTriedOnceMoreAtDestruction)
 
     // Once the place is free, the retry at destruction stores "Visible" as 1.
     QFile::remove(m_dir.filePath("Ravelin Software"));
-    FormStorage retry(form.Controls(), path());
+    FormStorage retry(form.Controls(), Path());
     retry.ApplyAtFirstShow();
     retry.SaveAtDestroy();
     EXPECT_TRUE(Stored().contains({"Visible", "1"}));
@@ -280,23 +280,23 @@ TEST_F(FormStorageTest, FailedSaveShowsTheErrorAndIsTriedOnceMoreAtDestruction)
 TEST_F(FormStorageTest, SavesOnceAndOnlyAfterApplying)
 {
     Form form;
-    FormStorage notShown(form.Controls(), path());
+    FormStorage notShown(form.Controls(), Path());
     notShown.SaveAtClose();
     notShown.SaveAtDestroy();
-    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_FALSE(QFile::exists(Path()));
 
-    FormStorage storage(form.Controls(), path());
+    FormStorage storage(form.Controls(), Path());
     storage.ApplyAtFirstShow();
     storage.SaveAtClose();
-    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::remove(Path()));
     storage.SaveAtDestroy();   // a completed save is not repeated
-    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_FALSE(QFile::exists(Path()));
 }
 
 TEST_F(FormStorageTest, GarbageFileLeavesTheStartStates)
 {
     QDir().mkpath(m_dir.filePath("Ravelin Software"));
-    QFile file(path());
+    QFile file(Path());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     QByteArray junk;
     for (int i = 0; i < 2048; ++i)
@@ -304,7 +304,7 @@ TEST_F(FormStorageTest, GarbageFileLeavesTheStartStates)
     file.write(junk);
     file.close();
     Form form;
-    FormStorage storage(form.Controls(), path());
+    FormStorage storage(form.Controls(), Path());
     EXPECT_FALSE(storage.ApplyAtFirstShow());
     EXPECT_EQ(form.States(), QStringLiteral("CORP|1|0|0|1"));
     EXPECT_TRUE(form.clicks.isEmpty());

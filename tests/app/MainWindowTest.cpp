@@ -507,7 +507,7 @@ TEST_F(MainWindowTest, ModesSwitchTheEntryControls)
         {"range", false, true, false, true, false},
         {"name", true, false, false, false, false},
     };
-    const QColor window_ = QApplication::palette().color(QPalette::Base);
+    const QColor windowColour = QApplication::palette().color(QPalette::Base);
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     for (const Step &s : steps) {
         const QString action = QString::fromLatin1(s.action);
@@ -519,7 +519,7 @@ TEST_F(MainWindowTest, ModesSwitchTheEntryControls)
             QTest::mouseClick(ui->cbIpRange, Qt::LeftButton);
         SCOPED_TRACE(s.action);
         EXPECT_EQ(ui->edHostname->isEnabled(), s.hostname);
-        EXPECT_EQ(ui->edHostname->palette().color(QPalette::Base), s.hostname ? window_ : buttonFace);
+        EXPECT_EQ(ui->edHostname->palette().color(QPalette::Base), s.hostname ? windowColour : buttonFace);
         EXPECT_EQ(ui->cbIpRange->isEnabled(), s.range);
         EXPECT_EQ(ui->cbIpRange->isChecked(), s.rangeChecked);
         EXPECT_EQ(ui->IPEdit1->Enabled(), s.ip1);

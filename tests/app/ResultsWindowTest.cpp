@@ -29,7 +29,7 @@
 namespace kestrane {
 namespace {
 
-const char *const kNetwork = R"(Windows Network (SMB)
+const char *const ResultsNetwork = R"(Windows Network (SMB)
   WORKGROUP | office
     \\PC02 | print server
     \\PC10 | reached by vpn
@@ -45,7 +45,7 @@ protected:
         resolver = ScriptedResolver::FromText(
             QStringLiteral("pc01=10.0.0.10\npc02=10.0.0.9\npc03=10.1.0.1\npc10=10.0.0.2"));
         auto window = std::make_unique<TfrmKestrane>(
-            testing::WindowServices(resolver, QString::fromLatin1(kNetwork), feedback, opener));
+            testing::WindowServices(resolver, QString::fromLatin1(ResultsNetwork), feedback, opener));
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -89,21 +89,21 @@ protected:
     }
     void TearDown() override { m_host.reset(); }
 
-    QLineEdit *box(int i) const { return m_ip->OctetEdit(i); }
+    QLineEdit *Box(int i) const { return m_ip->OctetEdit(i); }
 
-    QStringList boxes() const
+    QStringList Boxes() const
     {
         QStringList out;
         for (int i = 0; i < 4; ++i)
-            out << box(i)->text();
+            out << Box(i)->text();
         return out;
     }
 
     // Index of the focused box, -1 when the focus is outside the boxes.
-    int focusedBox() const
+    int FocusedBox() const
     {
         for (int i = 0; i < 4; ++i) {
-            if (box(i)->hasFocus())
+            if (Box(i)->hasFocus())
                 return i;
         }
         return -1;
@@ -111,25 +111,25 @@ protected:
 
     // Fills the boxes from the program, then puts the caret in box `start` at `pos`
     // (-1: at the end of its text).
-    void prepare(const QStringList &texts, int start, int pos)
+    void Prepare(const QStringList &texts, int start, int pos)
     {
         for (int i = 0; i < 4; ++i)
-            box(i)->setText(texts.value(i));
-        box(start)->setFocus(Qt::MouseFocusReason);
-        box(start)->setCursorPosition(pos < 0 ? box(start)->text().size() : pos);
+            Box(i)->setText(texts.value(i));
+        Box(start)->setFocus(Qt::MouseFocusReason);
+        Box(start)->setCursorPosition(pos < 0 ? Box(start)->text().size() : pos);
     }
 
     // A point of the panel itself, right of the last box and inside the frame.
-    int panelSpot() const
+    int PanelSpot() const
     {
-        const int x = box(3)->geometry().right() + 1;
+        const int x = Box(3)->geometry().right() + 1;
         EXPECT_LT(x, m_ip->Panel()->width() - 1);
         return x;
     }
 
     // Presses and releases each key the way a keyboard does: both go to whatever widget has
     // the focus at that moment.
-    static void type(const QString &keys)
+    static void Type(const QString &keys)
     {
         for (const Key &k : ParseKeys(keys)) {
             QWidget *target = QApplication::focusWidget();
@@ -165,46 +165,46 @@ class KeyRules : public IPEditTest, public ::testing::WithParamInterface<KeyCase
 TEST_P(KeyRules, TypingGivesBoxesAndFocus)
 {
     const KeyCase &c = GetParam();
-    prepare(c.start, c.startBox, c.startPos);
-    type(c.keys);
-    EXPECT_EQ(boxes(), c.expected);
-    EXPECT_EQ(focusedBox(), c.expectedFocus);
+    Prepare(c.start, c.startBox, c.startPos);
+    Type(c.keys);
+    EXPECT_EQ(Boxes(), c.expected);
+    EXPECT_EQ(FocusedBox(), c.expectedFocus);
     EXPECT_TRUE(m_messages.empty());
 }
 
-const QStringList kEmpty = {"", "", "", ""};
-const QStringList k1234 = {"1", "2", "3", "4"};
+const QStringList EmptyBoxes = {"", "", "", ""};
+const QStringList Boxes1234 = {"1", "2", "3", "4"};
 
 INSTANTIATE_TEST_SUITE_P(
     IPEdit, KeyRules,
     ::testing::Values(
         // Typing and moving on.
-        KeyCase{"ThirdDigitMovesOn", kEmpty, 0, 0, "192", {"192", "", "", ""}, 1},
-        KeyCase{"PeriodMovesOn", kEmpty, 0, 0, "10.", {"10", "", "", ""}, 1},
-        KeyCase{"SpaceMovesOn", kEmpty, 0, 0, "10 ", {"10", "", "", ""}, 1},
-        KeyCase{"PeriodInEmptyBoxDoesNothing", kEmpty, 0, 0, ". .", kEmpty, 0},
-        KeyCase{"WholeAddress", kEmpty, 0, 0, "192.168.1.20", {"192", "168", "1", "20"}, 3},
-        KeyCase{"PeriodAfterAutoMoveTypesNothing", kEmpty, 0, 0, "192.1", {"192", "1", "", ""}, 1},
-        KeyCase{"LastBoxGoesNowhere", kEmpty, 0, 0, "1.2.3.255.{Right}7", {"1", "2", "3", "255"}, 3},
-        KeyCase{"PeriodSelectsNextBox", k1234, 0, -1, ".9", {"1", "9", "3", "4"}, 1},
+        KeyCase{"ThirdDigitMovesOn", EmptyBoxes, 0, 0, "192", {"192", "", "", ""}, 1},
+        KeyCase{"PeriodMovesOn", EmptyBoxes, 0, 0, "10.", {"10", "", "", ""}, 1},
+        KeyCase{"SpaceMovesOn", EmptyBoxes, 0, 0, "10 ", {"10", "", "", ""}, 1},
+        KeyCase{"PeriodInEmptyBoxDoesNothing", EmptyBoxes, 0, 0, ". .", EmptyBoxes, 0},
+        KeyCase{"WholeAddress", EmptyBoxes, 0, 0, "192.168.1.20", {"192", "168", "1", "20"}, 3},
+        KeyCase{"PeriodAfterAutoMoveTypesNothing", EmptyBoxes, 0, 0, "192.1", {"192", "1", "", ""}, 1},
+        KeyCase{"LastBoxGoesNowhere", EmptyBoxes, 0, 0, "1.2.3.255.{Right}7", {"1", "2", "3", "255"}, 3},
+        KeyCase{"PeriodSelectsNextBox", Boxes1234, 0, -1, ".9", {"1", "9", "3", "4"}, 1},
         // Only digits get in.
-        KeyCase{"LettersAndSigns", kEmpty, 0, 0, "1a-+,/x2", {"12", "", "", ""}, 0},
-        KeyCase{"ShiftDigit", kEmpty, 0, 0, "{S+5}{S+1}", kEmpty, 0},
-        KeyCase{"MetaIsNoModifier", kEmpty, 0, 0, "{M+5}{M+1}", {"51", "", "", ""}, 0},
-        KeyCase{"KeypadDigitsAndPoint", kEmpty, 0, 0, "{KP1}{KP0}{KP.}{KP5}", {"10", "5", "", ""}, 1},
-        KeyCase{"KeypadCommaActsAsPoint", kEmpty, 0, 0, "{KP7}{KP,}8", {"7", "8", "", ""}, 1},
-        KeyCase{"BackspaceEdits", kEmpty, 0, 0, "12{BS}3", {"13", "", "", ""}, 0},
+        KeyCase{"LettersAndSigns", EmptyBoxes, 0, 0, "1a-+,/x2", {"12", "", "", ""}, 0},
+        KeyCase{"ShiftDigit", EmptyBoxes, 0, 0, "{S+5}{S+1}", EmptyBoxes, 0},
+        KeyCase{"MetaIsNoModifier", EmptyBoxes, 0, 0, "{M+5}{M+1}", {"51", "", "", ""}, 0},
+        KeyCase{"KeypadDigitsAndPoint", EmptyBoxes, 0, 0, "{KP1}{KP0}{KP.}{KP5}", {"10", "5", "", ""}, 1},
+        KeyCase{"KeypadCommaActsAsPoint", EmptyBoxes, 0, 0, "{KP7}{KP,}8", {"7", "8", "", ""}, 1},
+        KeyCase{"BackspaceEdits", EmptyBoxes, 0, 0, "12{BS}3", {"13", "", "", ""}, 0},
         KeyCase{"DeleteInsideBox", {"123", "", "", ""}, 0, 1, "{Del}{BS}", {"3", "", "", ""}, 0},
         // Arrows.
-        KeyCase{"RightAtEndMovesToStart", k1234, 0, -1, "{Right}9", {"1", "92", "3", "4"}, 1},
+        KeyCase{"RightAtEndMovesToStart", Boxes1234, 0, -1, "{Right}9", {"1", "92", "3", "4"}, 1},
         KeyCase{"RightInsideStays", {"12", "2", "3", "4"}, 0, 0, "{Right}9", {"192", "2", "3", "4"}, 0},
-        KeyCase{"LeftAtStartMovesToEnd", k1234, 2, 0, "{Left}9", {"1", "29", "3", "4"}, 1},
-        KeyCase{"LeftInFirstBoxStays", k1234, 0, 0, "{Left}9", {"91", "2", "3", "4"}, 0},
+        KeyCase{"LeftAtStartMovesToEnd", Boxes1234, 2, 0, "{Left}9", {"1", "29", "3", "4"}, 1},
+        KeyCase{"LeftInFirstBoxStays", Boxes1234, 0, 0, "{Left}9", {"91", "2", "3", "4"}, 0},
         // Backspace into the previous box.
         KeyCase{"BackspaceRemovesPreviousLast", {"10", "168", "1", "1"}, 2, 0, "{BS}", {"10", "16", "1", "1"}, 1},
         KeyCase{"BackspaceThenType", {"10", "168", "1", "1"}, 2, 0, "{BS}9", {"10", "169", "1", "1"}, 2},
         KeyCase{"BackspaceIntoEmptyBox", {"10", "", "1", "1"}, 2, 0, "{BS}", {"10", "", "1", "1"}, 1},
-        KeyCase{"BackspaceInFirstBox", k1234, 0, 0, "{BS}", k1234, 0},
+        KeyCase{"BackspaceInFirstBox", Boxes1234, 0, 0, "{BS}", Boxes1234, 0},
         KeyCase{"BackspaceWalksBack", {"1", "2", "", ""}, 2, 0, "{BS}{BS}{BS}", {"", "", "", ""}, 0},
         KeyCase{"BackspaceOnSelectionStays", {"1", "2", "55", ""}, 1, -1, ".{BS}", {"1", "2", "", ""}, 2},
         // Enter types nothing and moves nowhere.
@@ -213,29 +213,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(IPEditTest, FilteredBoxIsEditableAgainAfterKeyUp)
 {
-    prepare(kEmpty, 0, 0);
+    Prepare(EmptyBoxes, 0, 0);
     // Ctrl+V would paste the digit; the filter keeps it out.
     QApplication::clipboard()->setText(QStringLiteral("5"));
-    type(QStringLiteral("{C+V}"));
-    EXPECT_EQ(box(0)->text(), QString());
+    Type(QStringLiteral("{C+V}"));
+    EXPECT_EQ(Box(0)->text(), QString());
 
     // The box filters the key itself: a filtered key whose key-up never arrives (it went to
     // another window) types nothing and leaves the box open to the next digit.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QApplication::sendEvent(box(0), &press);
-    EXPECT_EQ(box(0)->text(), QString());
-    EXPECT_FALSE(box(0)->isReadOnly());
-    type(QStringLiteral("4"));
-    EXPECT_EQ(box(0)->text(), QStringLiteral("4"));
+    QApplication::sendEvent(Box(0), &press);
+    EXPECT_EQ(Box(0)->text(), QString());
+    EXPECT_FALSE(Box(0)->isReadOnly());
+    Type(QStringLiteral("4"));
+    EXPECT_EQ(Box(0)->text(), QStringLiteral("4"));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QApplication::sendEvent(box(0), &release);
-    type(QStringLiteral("2"));
-    EXPECT_EQ(box(0)->text(), QStringLiteral("42"));
+    QApplication::sendEvent(Box(0), &release);
+    Type(QStringLiteral("2"));
+    EXPECT_EQ(Box(0)->text(), QStringLiteral("42"));
 
     // A key that may not edit still selects: Shift+Home takes the box's text, Ctrl+C copies it.
-    QTest::keyClick(box(0), Qt::Key_Home, Qt::ShiftModifier);
-    type(QStringLiteral("{C+C}"));
-    EXPECT_EQ(box(0)->selectedText(), QStringLiteral("42"));
+    QTest::keyClick(Box(0), Qt::Key_Home, Qt::ShiftModifier);
+    Type(QStringLiteral("{C+C}"));
+    EXPECT_EQ(Box(0)->selectedText(), QStringLiteral("42"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("42"));
 }
 
@@ -247,44 +247,44 @@ TEST_F(IPEditTest, DigitAfterEnterHandlerMovedFocusAway)
     other->setGeometry(10, 40, 100, 21);
     other->show();
     QObject::connect(m_ip, &TIPEdit::OnKeyPress, other, [other] { other->setFocus(); });
-    prepare({"1", "", "", ""}, 0, -1);
-    type(QStringLiteral("{Enter}"));
+    Prepare({"1", "", "", ""}, 0, -1);
+    Type(QStringLiteral("{Enter}"));
     ASSERT_TRUE(other->OctetEdit(0)->hasFocus());
-    box(0)->setFocus(Qt::MouseFocusReason);
-    box(0)->end(false);
-    type(QStringLiteral("2"));
-    EXPECT_EQ(box(0)->text(), QStringLiteral("12"));
+    Box(0)->setFocus(Qt::MouseFocusReason);
+    Box(0)->end(false);
+    Type(QStringLiteral("2"));
+    EXPECT_EQ(Box(0)->text(), QStringLiteral("12"));
 }
 
 // ---- 255 correction ---------------------------------------------------------------------------
 
 TEST_F(IPEditTest, ValueAbove255IsCorrectedAndReported)
 {
-    prepare(kEmpty, 1, 0);
-    type(QStringLiteral("256"));
-    EXPECT_EQ(boxes(), QStringList({"", "255", "", ""}));
-    EXPECT_EQ(box(1)->selectedText(), QStringLiteral("255"));
-    EXPECT_EQ(focusedBox(), 1);
+    Prepare(EmptyBoxes, 1, 0);
+    Type(QStringLiteral("256"));
+    EXPECT_EQ(Boxes(), QStringList({"", "255", "", ""}));
+    EXPECT_EQ(Box(1)->selectedText(), QStringLiteral("255"));
+    EXPECT_EQ(FocusedBox(), 1);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0], QStringLiteral("256 is not a valid entry. Please specify a value "
                                             "between 0 and 255 for this field."));
 
     // Typing on replaces the selected 255.
-    type(QStringLiteral("30"));
-    EXPECT_EQ(box(1)->text(), QStringLiteral("30"));
+    Type(QStringLiteral("30"));
+    EXPECT_EQ(Box(1)->text(), QStringLiteral("30"));
     EXPECT_EQ(m_messages.size(), 1u);
 }
 
 TEST_F(IPEditTest, CorrectionAppliesToEveryWayTextArrives)
 {
-    prepare(kEmpty, 3, 0);
-    type(QStringLiteral("999"));
-    EXPECT_EQ(box(3)->text(), QStringLiteral("255"));
+    Prepare(EmptyBoxes, 3, 0);
+    Type(QStringLiteral("999"));
+    EXPECT_EQ(Box(3)->text(), QStringLiteral("255"));
 
     QApplication::clipboard()->setText(QStringLiteral("300"));
-    box(0)->setFocus();
-    box(0)->paste();
-    EXPECT_EQ(box(0)->text(), QStringLiteral("255"));
+    Box(0)->setFocus();
+    Box(0)->paste();
+    EXPECT_EQ(Box(0)->text(), QStringLiteral("255"));
 
     ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_TRUE(m_messages[0].startsWith(QLatin1String("999 is not a valid entry.")));
@@ -293,13 +293,13 @@ TEST_F(IPEditTest, CorrectionAppliesToEveryWayTextArrives)
 
 TEST_F(IPEditTest, PastedTextMustBeDigits)
 {
-    prepare({"12", "", "", ""}, 0, -1);
+    Prepare({"12", "", "", ""}, 0, -1);
     QApplication::clipboard()->setText(QStringLiteral("a1"));
-    box(0)->paste();
-    EXPECT_EQ(box(0)->text(), QStringLiteral("12"));
+    Box(0)->paste();
+    EXPECT_EQ(Box(0)->text(), QStringLiteral("12"));
     QApplication::clipboard()->setText(QStringLiteral("7"));
-    box(0)->paste();
-    EXPECT_EQ(box(0)->text(), QStringLiteral("127"));
+    Box(0)->paste();
+    EXPECT_EQ(Box(0)->text(), QStringLiteral("127"));
 }
 
 // ---- Text -------------------------------------------------------------------------------------
@@ -314,7 +314,7 @@ struct ReadCase {
 TEST_F(IPEditTest, ReadingTextNormalisesTheBoxes)
 {
     const ReadCase cases[] = {
-        {kEmpty, false, "", kEmpty},
+        {EmptyBoxes, false, "", EmptyBoxes},
         {{"192", "", "", ""}, false, "192.0.0.0", {"192", "0", "0", "0"}},
         {{"010", "0", "0", "1"}, false, "10.0.0.1", {"10", "0", "0", "1"}},
         {{"007", "00", "", "255"}, false, "7.0.0.255", {"7", "0", "0", "255"}},
@@ -324,9 +324,9 @@ TEST_F(IPEditTest, ReadingTextNormalisesTheBoxes)
     for (const ReadCase &c : cases) {
         SCOPED_TRACE(c.boxes.join(QLatin1Char('|')).toStdString());
         m_ip->SetAcceptOctal(c.acceptOctal);
-        prepare(c.boxes, 0, 0);
+        Prepare(c.boxes, 0, 0);
         EXPECT_EQ(m_ip->Text(), c.text);
-        EXPECT_EQ(boxes(), c.boxesAfter);
+        EXPECT_EQ(Boxes(), c.boxesAfter);
     }
 }
 
@@ -334,13 +334,13 @@ TEST_F(IPEditTest, WritingTextFillsBoxesAndSelectsFirst)
 {
     m_outside->setFocus();
     m_ip->SetText(QStringLiteral("192.168.0.255"));
-    EXPECT_EQ(boxes(), QStringList({"192", "168", "0", "255"}));
-    EXPECT_EQ(box(0)->selectedText(), QStringLiteral("192"));
+    EXPECT_EQ(Boxes(), QStringList({"192", "168", "0", "255"}));
+    EXPECT_EQ(Box(0)->selectedText(), QStringLiteral("192"));
     EXPECT_TRUE(m_outside->hasFocus());
     EXPECT_EQ(m_ip->Text(), QStringLiteral("192.168.0.255"));
 
     m_ip->SetText(QString());
-    EXPECT_EQ(boxes(), kEmpty);
+    EXPECT_EQ(Boxes(), EmptyBoxes);
     EXPECT_EQ(m_ip->Text(), QString());
     EXPECT_TRUE(m_messages.empty());
 }
@@ -357,7 +357,7 @@ TEST_F(IPEditTest, WritingBadTextThrowsAndKeepsBoxes)
             EXPECT_EQ(e.message(), QStringLiteral("Bad IP address string given to component "
                                                   "(UEditIPAddr, line 185)"));
         }
-        EXPECT_EQ(boxes(), QStringList({"10", "0", "0", "1"}));
+        EXPECT_EQ(Boxes(), QStringList({"10", "0", "0", "1"}));
     }
 }
 
@@ -377,14 +377,14 @@ TEST_F(IPEditTest, EnabledColoursAndClicks)
     auto background = [](QWidget *w) { return w->grab().toImage().pixelColor(1, 1); };
 
     EXPECT_TRUE(m_ip->Enabled());
-    EXPECT_EQ(background(box(0)), window);
+    EXPECT_EQ(background(Box(0)), window);
     EXPECT_EQ(background(m_ip->DotLabel(1)), window);
 
     m_ip->SetEnabled(false);
     EXPECT_FALSE(m_ip->Enabled());
     for (int i = 0; i < 4; ++i) {
-        EXPECT_FALSE(box(i)->isEnabled());
-        EXPECT_EQ(background(box(i)), face) << "box " << i;
+        EXPECT_FALSE(Box(i)->isEnabled());
+        EXPECT_EQ(background(Box(i)), face) << "box " << i;
     }
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(m_ip->DotLabel(i)->isEnabled());
@@ -393,21 +393,21 @@ TEST_F(IPEditTest, EnabledColoursAndClicks)
     // The field and its panel stay enabled and keep the window colour.
     EXPECT_TRUE(m_ip->isEnabled());
     EXPECT_TRUE(m_ip->Panel()->isEnabled());
-    EXPECT_EQ(m_ip->Panel()->grab().toImage().pixelColor(panelSpot(), 10), window);
+    EXPECT_EQ(m_ip->Panel()->grab().toImage().pixelColor(PanelSpot(), 10), window);
 
     // Clicks do nothing, and the program cannot focus it through SetFocus.
     m_outside->setFocus();
-    QTest::mouseClick(m_ip->Panel(), Qt::LeftButton, {}, QPoint(panelSpot(), 10));
+    QTest::mouseClick(m_ip->Panel(), Qt::LeftButton, {}, QPoint(PanelSpot(), 10));
     QTest::mouseClick(m_ip->DotLabel(0), Qt::LeftButton, {}, QPoint(1, 8));
     m_ip->SetFocus();
     EXPECT_TRUE(m_outside->hasFocus());
 
     // Setting the same state again changes nothing; enabling restores the colours.
     m_ip->SetEnabled(false);
-    EXPECT_FALSE(box(0)->isEnabled());
+    EXPECT_FALSE(Box(0)->isEnabled());
     m_ip->SetEnabled(true);
-    EXPECT_TRUE(box(3)->isEnabled());
-    EXPECT_EQ(background(box(3)), window);
+    EXPECT_TRUE(Box(3)->isEnabled());
+    EXPECT_EQ(background(Box(3)), window);
 }
 
 // ---- Focus and clicks -------------------------------------------------------------------------
@@ -416,22 +416,22 @@ TEST_F(IPEditTest, FocusingTheFieldSelectsFirstBox)
 {
     m_ip->SetText(QStringLiteral("10.1.2.3"));
     m_outside->setFocus();
-    box(0)->deselect();
+    Box(0)->deselect();
     m_ip->setFocus();
-    EXPECT_EQ(focusedBox(), 0);
-    EXPECT_EQ(box(0)->selectedText(), QStringLiteral("10"));
+    EXPECT_EQ(FocusedBox(), 0);
+    EXPECT_EQ(Box(0)->selectedText(), QStringLiteral("10"));
 
     // Also when box 0 has the focus already.
-    box(0)->end(false);
+    Box(0)->end(false);
     m_ip->SetFocus();
-    EXPECT_EQ(box(0)->selectedText(), QStringLiteral("10"));
+    EXPECT_EQ(Box(0)->selectedText(), QStringLiteral("10"));
 
     // Tabbing in from either side lands on box 0; boxes 1 to 3 are no tab stops.
-    box(2)->setFocus(Qt::MouseFocusReason);
+    Box(2)->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(m_outside->hasFocus());
     QTest::keyClick(m_outside, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(focusedBox(), 0);
+    EXPECT_EQ(FocusedBox(), 0);
 }
 
 TEST_F(IPEditTest, ClicksOnPanelAndDots)
@@ -440,24 +440,24 @@ TEST_F(IPEditTest, ClicksOnPanelAndDots)
     m_outside->setFocus();
     // The panel right of the last box: box 0, caret at the end, so that an address typed
     // after the click starts in the first box.
-    QTest::mouseClick(m_ip->Panel(), Qt::LeftButton, {}, QPoint(panelSpot(), 10));
-    EXPECT_EQ(focusedBox(), 0);
-    EXPECT_EQ(box(0)->cursorPosition(), 2);
-    EXPECT_FALSE(box(0)->hasSelectedText());
+    QTest::mouseClick(m_ip->Panel(), Qt::LeftButton, {}, QPoint(PanelSpot(), 10));
+    EXPECT_EQ(FocusedBox(), 0);
+    EXPECT_EQ(Box(0)->cursorPosition(), 2);
+    EXPECT_FALSE(Box(0)->hasSelectedText());
     // Dot 2 stands right of box 2.
     QTest::mouseClick(m_ip->DotLabel(2), Qt::LeftButton, {}, QPoint(1, 8));
-    EXPECT_EQ(focusedBox(), 2);
-    EXPECT_EQ(box(2)->cursorPosition(), 2);
+    EXPECT_EQ(FocusedBox(), 2);
+    EXPECT_EQ(Box(2)->cursorPosition(), 2);
     // The frame below box 3 counts as box 3, the caret where the click was; the frame below a
     // dot as the dot.
-    const QRect box3 = box(3)->geometry();
+    const QRect box3 = Box(3)->geometry();
     QTest::mouseClick(m_ip->Panel(), Qt::LeftButton, {}, QPoint(box3.left() + 1, m_ip->Panel()->height() - 1));
-    EXPECT_EQ(focusedBox(), 3);
-    EXPECT_EQ(box(3)->cursorPosition(), 0);
+    EXPECT_EQ(FocusedBox(), 3);
+    EXPECT_EQ(Box(3)->cursorPosition(), 0);
     const QRect dot0 = m_ip->DotLabel(0)->geometry();
     QTest::mouseClick(m_ip->Panel(), Qt::LeftButton, {}, QPoint(dot0.center().x(), 0));
-    EXPECT_EQ(focusedBox(), 0);
-    EXPECT_EQ(box(0)->cursorPosition(), 2);
+    EXPECT_EQ(FocusedBox(), 0);
+    EXPECT_EQ(Box(0)->cursorPosition(), 2);
 }
 
 // A click into any box focuses it, box 0 included (it is also the field's tab stop).
@@ -465,20 +465,20 @@ TEST_F(IPEditTest, AClickIntoABoxFocusesIt)
 {
     for (int i : {0, 3, 1, 0}) {
         m_outside->setFocus();
-        QTest::mouseClick(box(i), Qt::LeftButton, {}, box(i)->rect().center());
-        EXPECT_EQ(focusedBox(), i);
+        QTest::mouseClick(Box(i), Qt::LeftButton, {}, Box(i)->rect().center());
+        EXPECT_EQ(FocusedBox(), i);
     }
-    type(QStringLiteral("7"));
-    EXPECT_EQ(box(0)->text(), QStringLiteral("7"));
+    Type(QStringLiteral("7"));
+    EXPECT_EQ(Box(0)->text(), QStringLiteral("7"));
 }
 
 TEST_F(IPEditTest, LeavingTheFieldSelectsFirstBox)
 {
     m_ip->SetText(QStringLiteral("10.1.2.3"));
-    box(2)->setFocus(Qt::MouseFocusReason);
-    box(0)->deselect();
+    Box(2)->setFocus(Qt::MouseFocusReason);
+    Box(0)->deselect();
     m_outside->setFocus(Qt::MouseFocusReason);
-    EXPECT_EQ(box(0)->selectedText(), QStringLiteral("10"));
+    EXPECT_EQ(Box(0)->selectedText(), QStringLiteral("10"));
 }
 
 // ---- Enter ------------------------------------------------------------------------------------
@@ -489,8 +489,8 @@ TEST_F(IPEditTest, EnterRaisesOnKeyPressFromEveryBox)
     const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ShiftModifier,
                                                Qt::ControlModifier, Qt::AltModifier};
     for (int i = 0; i < 4; ++i) {
-        box(i)->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(box(i), i % 2 ? Qt::Key_Enter : Qt::Key_Return, modifiers[i]);
+        Box(i)->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(Box(i), i % 2 ? Qt::Key_Enter : Qt::Key_Return, modifiers[i]);
     }
     ASSERT_EQ(spy.count(), 4);
     for (const auto &args : spy) {
@@ -498,7 +498,7 @@ TEST_F(IPEditTest, EnterRaisesOnKeyPressFromEveryBox)
         EXPECT_EQ(args.at(1).value<QChar>(), QChar(u'\r'));
     }
     // Other keys raise nothing.
-    type(QStringLiteral("1.{Right}{BS}a"));
+    Type(QStringLiteral("1.{Right}{BS}a"));
     EXPECT_EQ(spy.count(), 4);
 }
 

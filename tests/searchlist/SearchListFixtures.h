@@ -23,7 +23,7 @@ struct Recorder {
             events << QStringLiteral("state");
         };
         l.checkedCounterChanged = [this](const QString &text) { events << QStringLiteral("checked ") + text; };
-        list.setListener(std::move(l));
+        list.SetListener(std::move(l));
     }
 };
 

@@ -21,7 +21,7 @@ using namespace kestrane::testing;
 
 namespace {
 
-const QStringList kFullTree = {
+const QStringList FullTree = {
     "Windows Network (SMB) (#2)",
     "  WORKGROUP (#3)",
     "    SRV02;10.0.0.9;print server",
@@ -75,7 +75,7 @@ TEST(ResultsCopyTest, PartsOfTheSelectedRowsInTheOrderTheyJoined)
 TEST(ResultsCopyTest, ClipboardIsReplacedAndEmptyCopyBeeps)
 {
     ShownTree shown;
-    BuildTree(shown.tree, kFullTree);
+    BuildTree(shown.tree, FullTree);
     RecordingFeedback &feedback = shown.feedback;
     QClipboard *clipboard = QGuiApplication::clipboard();
 

@@ -13,7 +13,7 @@ using namespace kestrane::testing;
 
 namespace {
 
-const QStringList kQuickRows = {"ALPHA;10.0.0.1", "BRAVO;10.0.0.2", "CHARLIE;10.0.0.3",
+const QStringList QuickRows = {"ALPHA;10.0.0.1", "BRAVO;10.0.0.2", "CHARLIE;10.0.0.3",
                                 "DELTA;10.0.0.4", "ECHO;10.0.0.5"};
 
 TEST(TreeListTest, RowsKeepTheirTextAndSplitIntoCells)
@@ -83,12 +83,12 @@ TEST(TreeListTest, TheSortArrowIsTheSortState)
 {
     ShownTree shown;
     TreeList &tree = shown.tree;
-    BuildTree(tree, kQuickRows);
+    BuildTree(tree, QuickRows);
     tree.SortRows(TreeList::ColumnIP, false);
     EXPECT_EQ(tree.SortColumn(), TreeList::ColumnIP);
     EXPECT_FALSE(tree.SortAscending());
     tree.ClearRows();
-    BuildTree(tree, kQuickRows);
+    BuildTree(tree, QuickRows);
     EXPECT_EQ(tree.SortColumn(), TreeList::ColumnIP);
     EXPECT_FALSE(tree.SortAscending());
     EXPECT_EQ(tree.Header()->ImageIndexOf(TreeList::ColumnHostname), -1);
@@ -132,7 +132,7 @@ TEST(TreeListTest, SelectionListFollowsTheOrderRowsJoined)
         {"shift+click keeps the anchor",
          {{"CHARLIE;10.0.0.3", none}, {"ECHO;10.0.0.5", shift}, {"ALPHA;10.0.0.1", shift}},
          {"CHARLIE;10.0.0.3", "BRAVO;10.0.0.2", "ALPHA;10.0.0.1"}},
-        {"ctrl+a top to bottom", {{"DELTA;10.0.0.4", none}, {"", ctrl, Qt::Key_A}}, kQuickRows},
+        {"ctrl+a top to bottom", {{"DELTA;10.0.0.4", none}, {"", ctrl, Qt::Key_A}}, QuickRows},
         {"ctrl+shift+a selects nothing", {{"DELTA;10.0.0.4", none}, {"", ctrl | shift, Qt::Key_A}},
          {"DELTA;10.0.0.4"}},
         {"alt+ctrl+a selects nothing", {{"", ctrl | Qt::AltModifier, Qt::Key_A}}, {}},
@@ -144,7 +144,7 @@ TEST(TreeListTest, SelectionListFollowsTheOrderRowsJoined)
     };
     for (const Case &c : cases) {
         ShownTree shown;
-        BuildTree(shown.tree, kQuickRows);
+        BuildTree(shown.tree, QuickRows);
         for (const Step &step : c.steps) {
             if (step.row.isEmpty())
                 QTest::keyClick(&shown.tree, step.key, step.modifiers);
@@ -179,13 +179,13 @@ TEST(TreeListTest, SelectAllReachesRowsUnderCollapsedParents)
 TEST(TreeListTest, SelectionListDropsRowsThatAreGone)
 {
     ShownTree shown;
-    BuildTree(shown.tree, kQuickRows);
+    BuildTree(shown.tree, QuickRows);
     QTest::keyClick(&shown.tree, Qt::Key_A, Qt::ControlModifier);
     delete FindRow(shown.tree, "CHARLIE;10.0.0.3");
     EXPECT_EQ(shown.tree.SelectionTexts().size(), 4);
     shown.tree.ClearRows();
     EXPECT_TRUE(shown.tree.SelectionTexts().isEmpty());
-    BuildTree(shown.tree, kQuickRows);
+    BuildTree(shown.tree, QuickRows);
     shown.Click("ECHO;10.0.0.5");
     EXPECT_EQ(shown.tree.SelectionTexts(), QStringList{"ECHO;10.0.0.5"});
 }
@@ -193,7 +193,7 @@ TEST(TreeListTest, SelectionListDropsRowsThatAreGone)
 TEST(TreeListTest, KeyboardSelectionJoinsTheList)
 {
     ShownTree shown;
-    BuildTree(shown.tree, kQuickRows);
+    BuildTree(shown.tree, QuickRows);
     shown.Click("BRAVO;10.0.0.2");
     QTest::keyClick(&shown.tree, Qt::Key_Down);
     EXPECT_EQ(shown.tree.SelectionTexts(), QStringList{"CHARLIE;10.0.0.3"});
@@ -203,7 +203,7 @@ TEST(TreeListTest, HeaderPressReportsTheColumnUnderThePointer)
 {
     ShownTree shown;
     shown.tree.resize(1400, 300);   // room right of the last column
-    QSignalSpy spy(&shown.tree, &TreeList::headerClicked);
+    QSignalSpy spy(&shown.tree, &TreeList::HeaderClicked);
     QHeaderView *header = shown.tree.header();
     const int y = header->height() / 2;
     struct Case {
@@ -229,9 +229,9 @@ TEST(TreeListTest, HeaderPressReportsTheColumnUnderThePointer)
 TEST(TreeListTest, DoubleClickFocusAndRightClickSignals)
 {
     ShownTree shown;
-    BuildTree(shown.tree, kQuickRows);
-    QSignalSpy doubleClicks(&shown.tree, &TreeList::rowsDoubleClicked);
-    QSignalSpy entered(&shown.tree, &TreeList::entered);
+    BuildTree(shown.tree, QuickRows);
+    QSignalSpy doubleClicks(&shown.tree, &TreeList::RowsDoubleClicked);
+    QSignalSpy entered(&shown.tree, &TreeList::Entered);
     const QRect rect = shown.tree.visualItemRect(FindRow(shown.tree, "BRAVO;10.0.0.2"));
     QTest::mouseDClick(shown.tree.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     EXPECT_EQ(doubleClicks.size(), 1);
@@ -263,8 +263,8 @@ TEST(TreeListTest, DoubleClickFocusAndRightClickSignals)
 TEST(TreeListTest, EveryPressOfAHeaderDoubleClickCounts)
 {
     ShownTree shown;
-    BuildTree(shown.tree, kQuickRows);
-    QSignalSpy spy(&shown.tree, &TreeList::headerClicked);
+    BuildTree(shown.tree, QuickRows);
+    QSignalSpy spy(&shown.tree, &TreeList::HeaderClicked);
     QHeaderView *header = shown.tree.header();
     auto doubleClick = [&](int x) {
         const QPoint at = header->viewport()->mapTo(&shown.tree, QPoint(x, header->height() / 2));

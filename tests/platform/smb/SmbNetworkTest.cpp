@@ -42,14 +42,14 @@ protected:
 // Makes SILENTGRP's master address drop every packet of the client while it lives.
 class Silence {
 public:
-    Silence() : on_(testnet::RunNetworkScript({QStringLiteral("silence"), QStringLiteral("on")})) {}
+    Silence() : m_on(testnet::RunNetworkScript({QStringLiteral("silence"), QStringLiteral("on")})) {}
     ~Silence() { testnet::RunNetworkScript({QStringLiteral("silence"), QStringLiteral("off")}); }
     Silence(const Silence &) = delete;
     Silence &operator=(const Silence &) = delete;
-    bool on() const { return on_; }
+    bool On() const { return m_on; }
 
 private:
-    bool on_;
+    bool m_on;
 };
 
 NetResource Domain(const QString &name)
@@ -117,7 +117,7 @@ TEST_F(SambaNet, ALanWithoutServersIsAnEmptyNeighbourhoodQuickly)
 TEST_F(SambaNet, CancelEndsARequestStuckOnASilentMaster)
 {
     Silence silence;
-    ASSERT_TRUE(silence.on());
+    ASSERT_TRUE(silence.On());
     auto smb = MakeSmbProvider();
     std::atomic<bool> cancel{false};
     auto stuck = std::async(std::launch::async, [&] { return smb->ListComputers(Domain("SILENTGRP"), &cancel); });
@@ -176,7 +176,7 @@ public:
         });
         m_timer.start(20);
     }
-    int ticks() const { return m_ticks; }
+    int Ticks() const { return m_ticks; }
     qint64 longestGapMs() const { return std::max(m_longestGapMs, m_clock.elapsed() - m_last); }
 
 private:
@@ -283,7 +283,7 @@ TEST_F(SambaNet, FullSearchOnALanWithoutServersIsEmptyAndQuick)
 TEST_F(SambaNet, SilentMasterIsUnreachableWithinTheDeadlineWhileTheWindowResponds)
 {
     Silence silence;
-    ASSERT_TRUE(silence.on());
+    ASSERT_TRUE(silence.On());
     SearchDeadlines deadlines;
     deadlines.browseMs = 2000;
     FullSearch s(MakeSmbProvider(), deadlines);
@@ -301,8 +301,8 @@ TEST_F(SambaNet, SilentMasterIsUnreachableWithinTheDeadlineWhileTheWindowRespond
     EXPECT_GE(s.seconds, 2.0);
     EXPECT_LT(s.seconds, 2.0 + 3.0);
     std::cout << "silent workgroup: search took " << s.seconds << " s with a 2 s deadline; window timer "
-              << heartbeat.ticks() << " ticks, longest gap " << heartbeat.longestGapMs() << " ms\n";
-    EXPECT_GE(heartbeat.ticks(), int(s.seconds * 1000 / 20 / 2));
+              << heartbeat.Ticks() << " ticks, longest gap " << heartbeat.longestGapMs() << " ms\n";
+    EXPECT_GE(heartbeat.Ticks(), int(s.seconds * 1000 / 20 / 2));
     EXPECT_LT(heartbeat.longestGapMs(), 250);
 }
 

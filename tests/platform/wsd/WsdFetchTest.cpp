@@ -22,8 +22,8 @@ namespace {
 
 // What a peer does once it has read a whole request.
 struct Script {
-    Script(QByteArray reply_, QByteArray more_ = {}, int everyMs_ = 0, bool close_ = true)
-        : reply(std::move(reply_)), more(std::move(more_)), everyMs(everyMs_), close(close_)
+    Script(QByteArray first, QByteArray repeated = {}, int repeatMs = 0, bool closes = true)
+        : reply(std::move(first)), more(std::move(repeated)), everyMs(repeatMs), close(closes)
     {
     }
     QByteArray reply;   // written at once
@@ -35,34 +35,34 @@ struct Script {
 // One HTTP peer on 127.0.0.1, answering every request with its script and recording each request.
 class Peer {
 public:
-    explicit Peer(Script script) : script_(std::move(script))
+    explicit Peer(Script script) : m_script(std::move(script))
     {
-        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket *socket = server_.nextPendingConnection())
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
                 Accept(socket);
         });
     }
 
     QUrl Url(const QString &path = QStringLiteral("/device")) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
 
-    quint16 Port() const { return server_.serverPort(); }
-    int Connections() const { return connections_; }
-    const QList<QByteArray> &Requests() const { return requests_; }
-    qint64 Written() const { return written_; }
-    int Open() const { return open_; }
+    quint16 Port() const { return m_server.serverPort(); }
+    int Connections() const { return m_connections; }
+    const QList<QByteArray> &Requests() const { return m_requests; }
+    qint64 Written() const { return m_written; }
+    int Open() const { return m_open; }
 
 private:
     void Accept(QTcpSocket *socket)
     {
-        ++connections_;
-        ++open_;
+        ++m_connections;
+        ++m_open;
         auto buffer = std::make_shared<QByteArray>();
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-            --open_;
+            --m_open;
             socket->deleteLater();
         });
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
@@ -77,7 +77,7 @@ private:
             }
             if (buffer->size() < end + 4 + length)
                 return;
-            requests_.append(buffer->first(end + 4 + length));
+            m_requests.append(buffer->first(end + 4 + length));
             buffer->remove(0, end + 4 + length);
             Answer(socket);
         });
@@ -85,9 +85,9 @@ private:
 
     void Answer(QTcpSocket *socket)
     {
-        written_ += socket->write(script_.reply);
-        if (script_.more.isEmpty()) {
-            if (script_.close)
+        m_written += socket->write(m_script.reply);
+        if (m_script.more.isEmpty()) {
+            if (m_script.close)
                 socket->disconnectFromHost();
             return;
         }
@@ -95,17 +95,17 @@ private:
         QObject::connect(timer, &QTimer::timeout, socket, [this, socket] {
             // Keep a little ahead of the client, never megabytes.
             if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 64 * 1024)
-                written_ += socket->write(script_.more);
+                m_written += socket->write(m_script.more);
         });
-        timer->start(script_.everyMs);
+        timer->start(m_script.everyMs);
     }
 
-    Script script_;
-    QTcpServer server_;
-    int connections_ = 0;
-    int open_ = 0;
-    qint64 written_ = 0;
-    QList<QByteArray> requests_;
+    Script m_script;
+    QTcpServer m_server;
+    int m_connections = 0;
+    int m_open = 0;
+    qint64 m_written = 0;
+    QList<QByteArray> m_requests;
 };
 
 struct Outcome {

@@ -60,20 +60,20 @@ QStringList Names(const ProviderListing &listing)
 // The hostile responder's request log: "HOST PATH" lines.
 class FakeLog {
 public:
-    FakeLog() : path_(qEnvironmentVariable("KWSD_STATE") + QStringLiteral("/fake-requests.log")) { Mark(); }
-    void Mark() { start_ = ReadAll().size(); }
-    QStringList Since() const { return ReadAll().mid(start_); }
+    FakeLog() : m_path(qEnvironmentVariable("KWSD_STATE") + QStringLiteral("/fake-requests.log")) { Mark(); }
+    void Mark() { m_start = ReadAll().size(); }
+    QStringList Since() const { return ReadAll().mid(m_start); }
 
 private:
     QStringList ReadAll() const
     {
-        QFile file(path_);
+        QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
-    QString path_;
-    qsizetype start_ = 0;
+    QString m_path;
+    qsizetype m_start = 0;
 };
 
 NetResource Domain(const ProviderListing &domains, const QString &name)
