@@ -16,8 +16,9 @@ namespace {
 
 constexpr int Signals[] = {SIGTERM, SIGHUP, SIGINT};
 
-// The pipe's ends; -1 while no EndRequests exists. Only the handler reads the write end.
-int g_readEnd = -1;
+// The write end of the pipe of the one EndRequests object, -1 while there is none: a signal
+// handler is given nothing but the signal's number, so this is the one way it reaches the
+// object. Only that object writes it.
 volatile sig_atomic_t g_writeEnd = -1;
 
 extern "C" void OnSignal(int signal)
@@ -46,7 +47,7 @@ void SetHandler(int signal, void (*handler)(int), int flags)
 EndRequests::EndRequests(std::function<void(int)> action, QObject *parent)
     : QObject(parent), m_action(std::move(action))
 {
-    if (g_readEnd >= 0) {
+    if (g_writeEnd >= 0) {
         std::fprintf(stderr, "kestrane: termination requests are already handled\n");
         return;
     }
@@ -55,7 +56,7 @@ EndRequests::EndRequests(std::function<void(int)> action, QObject *parent)
         std::perror("kestrane: no pipe for termination signals");
         return;
     }
-    g_readEnd = fds[0];
+    m_readEnd = fds[0];
     g_writeEnd = fds[1];
     m_notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { ReadPipe(); });
@@ -86,15 +87,15 @@ EndRequests::~EndRequests()
     ::close(writeEnd);
     delete m_notifier;
     m_notifier = nullptr;
-    ::close(g_readEnd);
-    g_readEnd = -1;
+    ::close(m_readEnd);
+    m_readEnd = -1;
 }
 
 void EndRequests::ReadPipe()
 {
     unsigned char numbers[16];
     for (;;) {
-        const ssize_t got = ::read(g_readEnd, numbers, sizeof numbers);
+        const ssize_t got = ::read(m_readEnd, numbers, sizeof numbers);
         if (got <= 0)
             break;
         for (ssize_t i = 0; i < got; ++i) {
