@@ -119,8 +119,10 @@ SearchListController::SearchListController(SearchList &list, SearchListWidgets w
         {m_w.paste, &SearchListController::PasteClick},
     };
     for (const auto &[button, action] : buttons) {
-        if (button)
-            connect(button, &QAbstractButton::clicked, this, [run, this, action = action] { run([&] { (this->*action)(); }); });
+        if (button) {
+            connect(button, &QAbstractButton::clicked, this,
+                    [run, this, action = action] { run([&] { (this->*action)(); }); });
+        }
     }
     connect(m_w.list, &SearchListView::CheckToggled, this, [run, this] { run([this] { ClickCheck(); }); });
     connect(m_w.list, &SearchListView::SelectionChangedByUser, this, [run, this] { run([this] { Click(); }); });
