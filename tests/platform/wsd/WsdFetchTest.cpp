@@ -161,7 +161,9 @@ QByteArray Header(const QByteArray &request, const QByteArray &name)
 }
 
 constexpr qsizetype Limit = 1000;
-constexpr int Timeout = 3000;
+// Long enough that a reply refused by its own content ends far below half of it, also in a
+// sanitizer build on a loaded machine (up to 1.9 s seen for a flood of body bytes there).
+constexpr int Timeout = 8000;
 
 QByteArray Chunked(const QByteArray &chunks)
 {
