@@ -14,6 +14,8 @@
 #   exec-avahi CMD...  runs CMD inside the client namespace and the mount namespace of its own
 #                      avahi-daemon (start --bench), e.g. avahi-resolve
 #   exec-quiet CMD...  runs CMD inside the client namespace of the quiet LAN
+#   restart-avahi      stops the client's avahi-daemon and D-Bus (start --bench) and starts them
+#                      again: an empty cache, for a tool that would otherwise answer from it
 #   run-tests BIN ARGS start --fake; run BIN ARGS inside the client namespace (KLAN_LAN=main),
 #                      then inside the quiet LAN's (KLAN_LAN=quiet); stop, also when something
 #                      fails. For ctest.
@@ -201,6 +203,8 @@ avahi_host() {
     avahi_conf "$name" eth0 >"$dir/avahi-daemon.conf"
     [ -n "$services" ] && avahi_services "$services" "$dir/services"
     local groups; groups=$(find "$dir/services" -name '*.service' | wc -l)
+    : >"$NET_STATE/$short.avahi.out"
+    rm -f "$dir/run/dbus.pid"
     ip netns exec "$ns" unshare --mount --propagation private sh -c '
         set -e
         # The state folder may lie under /run: take what is needed before /run is replaced.
@@ -372,6 +376,17 @@ in_quiet_client() {
     ip netns exec "$(quiet net_ns "$CLIENT")" env KLAN_STATE="$NET_STATE" KLAN_LAN=quiet "$@"
 }
 
+restart_client_avahi() {
+    local f pids=()
+    for f in "$NET_STATE/pids/$CLIENT.avahi.pid" "$NET_STATE/pids/$CLIENT.dbus.pid"; do
+        [ -s "$f" ] || { echo "error: the client has no avahi-daemon (start --bench)" >&2; return 1; }
+        pids+=("$(cat "$f")")
+    done
+    _net_stop_pids "${pids[@]}"
+    close_inherited_fds
+    avahi_host "$(net_ns "$CLIENT")" "$CLIENT" kclient
+}
+
 cmd_run_tests() {
     need_root
     local status=0
@@ -452,6 +467,7 @@ case "${1:-}" in
     exec) shift; need_root; in_client "$@" ;;
     exec-avahi) shift; need_root; in_client_avahi "$@" ;;
     exec-quiet) shift; need_root; in_quiet_client "$@" ;;
+    restart-avahi) need_root; restart_client_avahi ;;
     run-tests) shift; cmd_run_tests "$@" ;;
     run-bench) shift; cmd_run_bench "$@" ;;
     join-samba) join_samba_hosts ;;
