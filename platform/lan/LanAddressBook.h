@@ -6,7 +6,8 @@
 // walk empties that section alone, so a provider never answers with what an earlier walk
 // found, and never wipes what another provider found in this one. The book itself is a
 // LanAddressSource: plugged into a LanResolver it answers from every section, the oldest
-// section first. Clear() empties every section (for the end of a run).
+// section first. Clear() empties every section: called as a search run begins, it keeps a quick
+// search from answering with what an earlier full search found.
 //
 // Only names that passed the providers' checks are recorded, and only with an address the
 // answer came from (never one a peer names in its answer). Thread-safe.

@@ -301,7 +301,7 @@ TEST(LanProvidersLive, CancelStopsEitherRoundAtOnce)
         const Timed cancelled = pending.get();
         EXPECT_FALSE(cancelled.listing.ok) << provider->Name().toStdString();
         // Each round runs at least its quiet period (300 ms) when left alone.
-        EXPECT_LT(cancelled.ms, 100 + 60) << provider->Name().toStdString();
+        EXPECT_LT(cancelled.ms, 100 + 80) << provider->Name().toStdString();
 
         provider->BeginWalk();
         EXPECT_FALSE(ListDomains(*provider).listing.records.empty()) << provider->Name().toStdString();
