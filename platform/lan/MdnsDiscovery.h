@@ -3,7 +3,9 @@
 //
 // One round asks "_services._dns-sd._udp.local" PTR (the service types on the link), then each
 // type's PTR (its instances), then SRV for the instances whose answer did not carry it (the
-// host), and TXT for the device description "_device-info._tcp" (its model). Every question is
+// host), and TXT for the device description "_device-info._tcp" (its model): for the
+// descriptions announced as instances, and for each host the one named after its first service
+// (hosts may publish the description alone, without announcing it). Every question is
 // a one-shot "legacy unicast" query from one ephemeral port to 224.0.0.251:5353 on each
 // multicast interface, so the answers come straight back to that port. Nothing is registered
 // and nothing is announced.
@@ -84,7 +86,8 @@ public:
     // The id of a question asked for `name` and `type` (for tests and the fuzzer).
     std::optional<uint16_t> IdOf(const DnsName &name, uint16_t type) const;
 
-    // Hosts with at least one service, in the order they were first seen.
+    // The hosts an SRV record named (for a service or the device description), in the order
+    // they were first seen.
     std::vector<MdnsHost> Hosts() const;
 
 private:
