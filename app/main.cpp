@@ -2,7 +2,8 @@
 //
 // main() is the one place that builds the program's services and hands them to the window
 // (KestraneServices): the name resolver, the network browser, the user feedback, the folder
-// opener, the worker pool, and the address book that WS-Discovery fills and the resolver reads.
+// opener, the worker pool, and the book of the addresses that the discovery providers found in
+// the current run, which the resolver reads.
 //
 // Environment, for screenshots and trying the program out only:
 //   KESTRANE_FAKE_NETWORK=<file>  use the made-up network of the file instead of the real one
@@ -18,11 +19,12 @@
 #include "KestraneServices.h"
 #include "ScreenshotRun.h"
 #include "UnitMain.h"
+#include "platform/DiscoveredAddressBook.h"
 #include "platform/NetworkProvider.h"
 #include "platform/SystemResolver.h"
 #include "platform/desktop/FolderOpener.h"
+#include "platform/lan/LanResolver.h"
 #include "platform/smb/SmbProvider.h"
-#include "platform/wsd/WsdAddresses.h"
 #include "platform/wsd/WsdProvider.h"
 #include "search/WorkerPool.h"
 #include "views/QtUserFeedback.h"
@@ -59,6 +61,7 @@ int main(int argc, char **argv)
     // The one pool of worker threads for the platform calls of every search.
     services.workers = WorkerPool::Create(WorkerPoolLimits{});
     services.folderOpener = std::make_shared<DesktopFolderOpener>();
+    services.discovered = std::make_shared<DiscoveredAddressBook>();
     FakeNetwork fake;
     if (!fakePath.isEmpty()) {
         try {
@@ -70,13 +73,14 @@ int main(int argc, char **argv)
         services.resolver = fake.resolver;
         services.browser = fake.browser;
     } else {
-        // Computers found by WS-Discovery are often in no DNS or hosts file: the resolver falls
-        // back on the addresses they answered from, which the provider records in the book.
-        const auto addressBook = std::make_shared<WsdAddressBook>();
-        services.resolver = MakeResolverWithWsdAddresses(std::make_shared<SystemResolver>(), addressBook);
+        // The system resolver, and beside it the LAN (NetBIOS, LLMNR, multicast DNS) and the
+        // addresses the discovery providers found in this run: such computers are often in no
+        // DNS and no hosts file.
+        services.resolver =
+            std::make_shared<LanResolver>(LanResolverSettings{}, std::make_shared<SystemResolver>(), services.discovered);
         // The SMB browse list first, then WS-Discovery.
-        services.browser = std::make_shared<ProviderBrowser>(
-            std::vector<std::shared_ptr<NetworkProvider>>{MakeSmbProvider(), MakeWsdProvider(addressBook)});
+        services.browser = std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{
+            MakeSmbProvider(), MakeWsdProvider(services.discovered->Section())});
     }
 
     int status = 0;

@@ -1,11 +1,11 @@
 #include "MdnsProvider.h"
 
-#include "RoundProvider.h"
+#include "platform/RoundProvider.h"
 
 namespace kestrane {
 namespace {
 
-class MdnsProvider final : public lan::RoundProvider {
+class MdnsProvider final : public RoundProvider {
 public:
     MdnsProvider(lan::MdnsRoundOptions options, std::shared_ptr<DiscoveredAddresses> addresses)
         : RoundProvider(QString::fromLatin1(MdnsProviderName), std::move(addresses)), m_options(std::move(options))
@@ -13,15 +13,15 @@ public:
     }
 
 protected:
-    std::optional<std::vector<lan::DiscoveredGroup>> Discover(const std::atomic<bool> *cancel) override
+    std::optional<std::vector<DiscoveredGroup>> Discover(const std::atomic<bool> *cancel) override
     {
         const lan::MdnsRoundResult round = lan::RunMdnsRound(m_options, cancel);
         if (!round.ok)
             return std::nullopt;
-        std::vector<lan::DiscoveredGroup> groups;
+        std::vector<DiscoveredGroup> groups;
         if (round.hosts.empty())
             return groups;
-        lan::DiscoveredGroup local{QString::fromLatin1(MdnsDomainName), QByteArray(MdnsDomainName), {}};
+        DiscoveredGroup local{QString::fromLatin1(MdnsDomainName), QByteArray(MdnsDomainName), {}};
         for (const lan::MdnsHost &host : round.hosts)
             local.computers.push_back({host.name, host.Comment(), host.address});
         groups.push_back(std::move(local));

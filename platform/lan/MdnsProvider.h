@@ -10,9 +10,9 @@
 // of the host's services that differ from its host name, distinct, in the order first seen,
 // then the model from its "_device-info._tcp" record in parentheses when it has one. The
 // address each host answered from is recorded into `addresses` for the walk (see
-// RoundProvider.h).
-#include "LanAddressBook.h"
+// platform/RoundProvider.h).
 #include "MdnsDiscovery.h"
+#include "platform/DiscoveredAddressBook.h"
 #include "platform/NetworkProvider.h"
 
 #include <memory>

@@ -1,11 +1,11 @@
 #include "NetbiosProvider.h"
 
-#include "RoundProvider.h"
+#include "platform/RoundProvider.h"
 
 namespace kestrane {
 namespace {
 
-class NetbiosProvider final : public lan::RoundProvider {
+class NetbiosProvider final : public RoundProvider {
 public:
     NetbiosProvider(lan::NodeStatusRoundOptions options, std::shared_ptr<DiscoveredAddresses> addresses)
         : RoundProvider(QString::fromLatin1(NetbiosProviderName), std::move(addresses)),
@@ -14,14 +14,14 @@ public:
     }
 
 protected:
-    std::optional<std::vector<lan::DiscoveredGroup>> Discover(const std::atomic<bool> *cancel) override
+    std::optional<std::vector<DiscoveredGroup>> Discover(const std::atomic<bool> *cancel) override
     {
         const lan::NodeStatusRoundResult round = lan::RunNodeStatusRound(m_options, cancel);
         if (!round.ok)
             return std::nullopt;
-        std::vector<lan::DiscoveredGroup> groups;
+        std::vector<DiscoveredGroup> groups;
         for (const lan::NetbiosGroup &group : lan::GroupByWorkgroup(round.hosts)) {
-            lan::DiscoveredGroup out;
+            DiscoveredGroup out;
             // The key keeps "(not joined)" apart from a workgroup that happens to be named so.
             if (group.name.isEmpty()) {
                 out.name = QString::fromLatin1(NetbiosNotJoinedName);

@@ -9,9 +9,9 @@
 // be a separate entry). Under each, its computers (the unique name of type 0x00, else 0x20, of
 // each answer) in the order they answered, each name once, as two backslashes and the name,
 // with empty comments: node status carries no description. The address each computer answered
-// from is recorded into `addresses` for the walk (see RoundProvider.h).
-#include "LanAddressBook.h"
+// from is recorded into `addresses` for the walk (see platform/RoundProvider.h).
 #include "NetbiosDiscovery.h"
+#include "platform/DiscoveredAddressBook.h"
 #include "platform/NetworkProvider.h"
 
 #include <memory>

@@ -2,9 +2,10 @@
 // hostile responder, inside the namespaces that tests/lan/lan-testnet.sh makes (run through its
 // run-tests command; see CMakeLists.txt): in its main LAN and in its quiet one, where nobody
 // answers. Refuses to run anywhere else: no discovery may reach the machine's own network.
+#include "platform/DiscoveredAddressBook.h"
 #include "platform/NetworkProvider.h"
 #include "platform/ScriptedResolver.h"
-#include "platform/lan/LanAddressBook.h"
+#include "platform/lan/LanResolver.h"
 #include "platform/lan/MdnsProvider.h"
 #include "platform/lan/NetbiosProvider.h"
 #include "search/SearchEngine.h"
@@ -97,7 +98,7 @@ private:
 };
 
 struct Providers {
-    std::shared_ptr<LanAddressBook> book = std::make_shared<LanAddressBook>();
+    std::shared_ptr<DiscoveredAddressBook> book = std::make_shared<DiscoveredAddressBook>();
     std::shared_ptr<NetworkProvider> mdns = MakeMdnsProvider({}, book->Section());
     std::shared_ptr<NetworkProvider> netbios = MakeNetbiosProvider({}, book->Section());
 };
@@ -130,7 +131,7 @@ QString Search(const QString &items, const QString &filter, const Providers &pro
     LanResolverSettings settings;
     settings.interfaces = [] { return std::vector<lan::LanInterface>(); };
     auto resolver = std::make_shared<LanResolver>(settings, ScriptedResolver::FromText({}), providers.book);
-    SearchEngine engine(list, window, resolver, browser);
+    SearchEngine engine(list, window, resolver, browser, {}, {}, {}, providers.book);
     SearchRequest request;
     request.fullMode = true;
     request.domainFilterText = filter;

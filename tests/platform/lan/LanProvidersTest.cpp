@@ -1,197 +1,125 @@
-// The discovery providers' frame without the network: the address book and its sections, a
-// provider's walk (one round per walk, kept for its ListComputers calls, recorded for the
-// resolver, nothing from a round that outlived its walk), and the two providers on a machine
-// with no LAN at all (no packet leaves the process: they are given no interfaces).
+// The discovery providers without the network: the two providers on a machine with no LAN at
+// all, and what the program does with the addresses providers record: its resolver (the LAN
+// resolver, with the run's discovered-address book) answers from them in the run that found
+// them, however long the system resolver takes, and in no later run. No packet leaves the
+// process: nothing is given an interface.
+#include "platform/DiscoveredAddressBook.h"
+#include "platform/NetworkProvider.h"
 #include "platform/ScriptedResolver.h"
-#include "platform/lan/LanAddressBook.h"
+#include "platform/lan/LanResolver.h"
 #include "platform/lan/MdnsProvider.h"
 #include "platform/lan/NetbiosProvider.h"
-#include "platform/lan/RoundProvider.h"
+#include "search/SearchEngine.h"
+#include "search/testing/InMemorySearchWindow.h"
+#include "searchlist/SearchList.h"
+#include "tests/support/Printers.h"
+#include "tests/support/ScriptedRoundProvider.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <future>
-#include <mutex>
 
 using namespace kestrane;
 
 namespace {
 
-constexpr uint32_t Nas = 0x0ad50b1f;     // 10.213.11.31
-constexpr uint32_t NbOne = 0x0ad50b0b;   // 10.213.11.11
+constexpr uint32_t Nas = 0x0ad50b1f;   // 10.213.11.31
+constexpr int LanDeadlineMs = 300;
+constexpr int LookupDeadlineMs = 4000;
 
-QStringList Names(const ProviderListing &listing)
+std::vector<lan::LanInterface> NoInterfaces()
 {
-    QStringList names;
-    for (const NetResource &r : listing.records)
-        names.append(r.remoteName + (r.comment.isEmpty() ? QString() : u'|' + r.comment));
-    return names;
+    return {};
 }
 
-// A provider whose rounds give what the test says, and can be held until the test lets go.
-class ScriptedProvider final : public lan::RoundProvider {
-public:
-    explicit ScriptedProvider(std::shared_ptr<DiscoveredAddresses> addresses)
-        : RoundProvider(QStringLiteral("Scripted"), std::move(addresses))
+// The program's services around a provider scripted by the test and a scripted system
+// resolver: main()'s LAN resolver on the run's book, a browser of that provider, an engine
+// that empties the book as each run begins.
+struct ProgramRig {
+    explicit ProgramRig(SearchLookAhead lookAhead)
+        : engine(list, window, MakeResolver(system, book), std::make_shared<ProviderBrowser>(
+                                                           std::vector<std::shared_ptr<NetworkProvider>>{provider}),
+                 Deadlines(), lookAhead, {}, book)
     {
+        provider->next = {{QStringLiteral("local"), "local", {{QStringLiteral("avahost"), QStringLiteral("Office NAS"), Nas}}}};
     }
 
-    std::vector<lan::DiscoveredGroup> next;
-    bool fail = false;
-    std::atomic<int> rounds{0};
+    static std::shared_ptr<Resolver> MakeResolver(std::shared_ptr<ScriptedResolver> system,
+                                                  std::shared_ptr<DiscoveredAddressBook> book)
+    {
+        LanResolverSettings settings;
+        settings.lanDeadlineMs = LanDeadlineMs;
+        settings.interfaces = NoInterfaces;
+        return std::make_shared<LanResolver>(settings, std::move(system), std::move(book));
+    }
+    static SearchDeadlines Deadlines()
+    {
+        SearchDeadlines deadlines;
+        deadlines.lookupMs = LookupDeadlineMs;
+        return deadlines;
+    }
 
-    void Hold()
+    qint64 Run(bool fullMode)
     {
-        std::lock_guard lock(m_mutex);
-        m_held = true;
+        QElapsedTimer clock;
+        clock.start();
+        SearchRequest request;
+        request.fullMode = fullMode;
+        engine.Search(request);
+        return clock.elapsed();
     }
-    void WaitUntilRunning()
+    QStringList NotFound() const
     {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_running; });
-    }
-    void Release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_held = false;
+        QStringList out;
+        for (int i = 0; i < list.ItemCount(); ++i) {
+            if (list.Item(i).NotFound())
+                out.append(list.ItemText(i));
         }
-        m_changed.notify_all();
+        return out;
     }
 
-protected:
-    std::optional<std::vector<lan::DiscoveredGroup>> Discover(const std::atomic<bool> *) override
-    {
-        ++rounds;
-        std::unique_lock lock(m_mutex);
-        m_running = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return !m_held; });
-        m_running = false;
-        if (fail)
-            return std::nullopt;
-        return next;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_held = false;
-    bool m_running = false;
+    std::shared_ptr<ScriptedResolver> system = std::make_shared<ScriptedResolver>();
+    std::shared_ptr<DiscoveredAddressBook> book = std::make_shared<DiscoveredAddressBook>();
+    std::shared_ptr<kestrane::testing::ScriptedRoundProvider> provider =
+        std::make_shared<kestrane::testing::ScriptedRoundProvider>(book->Section(), QStringLiteral("Multicast DNS"));
+    SearchList list;
+    InMemorySearchWindow window;
+    SearchEngine engine;
 };
-
-std::vector<lan::DiscoveredGroup> TwoGroups()
-{
-    return {{QStringLiteral("LANGRP"), "w:LANGRP", {{QStringLiteral("NBONE"), {}, NbOne}}},
-            {QStringLiteral("(not joined)"), "-", {{QStringLiteral("LONER"), QStringLiteral("alone"), 0x0ad50b30}}}};
-}
 
 } // namespace
 
-TEST(LanAddressBook, SectionsAreEmptiedApartAndAnsweredTogether)
+// A computer that only the run's discovery knows: its row gets the address it answered from and
+// its address item finds it, though the system resolver hangs on both (a LAN answer, which
+// counts at the LAN deadline), whether the run looks ahead or makes one call at a time. A quick
+// search afterwards knows neither: what the full search found is gone as the next run begins.
+TEST(DiscoveredAddresses, AnswerTheirRunOnlyHoweverLongTheSystemResolverTakes)
 {
-    LanAddressBook book;
-    const auto mdns = book.Section();
-    const auto netbios = book.Section();
-    mdns->Record(QStringLiteral("avahost"), Nas);
-    mdns->Record(QStringLiteral("AVAHOST"), 0x0ad50b63);   // the first address of a name stays
-    mdns->Record(QStringLiteral("nobody"), 0);              // no address to offer
-    mdns->Record(QStringLiteral("multicast"), 0xe00000fb);
-    netbios->Record(QStringLiteral("NBONE"), NbOne);
-    netbios->Record(QStringLiteral("AvaHost"), 0x0ad50b64);  // an older section answers first
+    for (const SearchLookAhead &lookAhead : {SearchLookAhead{}, SearchLookAhead::OneAtATime()}) {
+        SCOPED_TRACE(lookAhead.lookups);
+        ProgramRig rig(lookAhead);
+        rig.system->Hang(QStringLiteral("avahost"));
+        rig.system->Hang(QStringLiteral("10.213.11.31"));
+        rig.list.AddItem(QStringLiteral("*NAS*"), KindHostName, true);
+        rig.list.AddItem(QStringLiteral("10.213.11.31"), KindIPAddress, true);
+        const qint64 ms = rig.Run(true);
+        EXPECT_EQ(rig.window.Dump(), QStringLiteral("Multicast DNS (#1)\n"
+                                                    "  local (#1)\n"
+                                                    "    avahost;10.213.11.31;Office NAS\n"));
+        EXPECT_EQ(rig.NotFound(), QStringList());
+        EXPECT_LT(ms, LookupDeadlineMs) << "no answer waited for the run's lookup deadline";
 
-    EXPECT_EQ(book.AddressOf(QStringLiteral("AvaHost")), QStringLiteral("10.213.11.31"));
-    EXPECT_EQ(book.AddressOf(QStringLiteral("nbone")), QStringLiteral("10.213.11.11"));
-    EXPECT_EQ(book.AddressOf(QStringLiteral("nobody")), QString());
-    EXPECT_EQ(book.AddressOf(QStringLiteral("multicast")), QString());
-    EXPECT_EQ(book.NameOf(QStringLiteral("10.213.11.31")), QStringLiteral("avahost"));
-    EXPECT_EQ(book.NameOf(QStringLiteral("10.213.11.100")), QStringLiteral("AvaHost"));
-    EXPECT_EQ(book.NameOf(QStringLiteral("10.213.11.031")), QString());
-
-    mdns->BeginRun();   // a new walk of the multicast DNS provider alone
-    EXPECT_EQ(book.AddressOf(QStringLiteral("avahost")), QStringLiteral("10.213.11.100"));
-    EXPECT_EQ(book.AddressOf(QStringLiteral("NBONE")), QStringLiteral("10.213.11.11"));
-    book.Clear();
-    EXPECT_EQ(book.AddressOf(QStringLiteral("NBONE")), QString());
-    EXPECT_EQ(book.NameOf(QStringLiteral("10.213.11.11")), QString());
-}
-
-// Plugged into the LAN resolver, the book answers names the system resolver does not know.
-TEST(LanAddressBook, AnswersTheLanResolver)
-{
-    auto book = std::make_shared<LanAddressBook>();
-    book->Section()->Record(QStringLiteral("avahost"), Nas);
-    LanResolverSettings settings;
-    settings.interfaces = [] { return std::vector<lan::LanInterface>(); };
-    LanResolver resolver(settings, ScriptedResolver::FromText({}), book);
-    const LanResolver::Outcome forward = resolver.Forward(QStringLiteral("AVAHOST"));
-    EXPECT_EQ(forward.text, QStringLiteral("10.213.11.31"));
-    EXPECT_EQ(forward.origin, LanResolver::Origin::Source);
-    EXPECT_EQ(resolver.Reverse(QStringLiteral("10.213.11.31")).text, QStringLiteral("avahost"));
-}
-
-// One round per walk: the domains list it, the computers of the same walk read it; the
-// computers it found are recorded for the resolver until the next walk begins.
-TEST(RoundProvider, OneRoundPerWalkRecordedUntilTheNextWalk)
-{
-    LanAddressBook book;
-    ScriptedProvider provider(book.Section());
-    provider.next = TwoGroups();
-    provider.BeginWalk();
-    const ProviderListing domains = provider.ListDomains(nullptr);
-    ASSERT_TRUE(domains.ok);
-    EXPECT_EQ(Names(domains), (QStringList{"LANGRP", "(not joined)"}));
-    EXPECT_EQ(domains.records[1].opaque, QByteArray("-"));
-    EXPECT_EQ(book.AddressOf(QStringLiteral("nbone")), QStringLiteral("10.213.11.11"));
-    EXPECT_EQ(book.AddressOf(QStringLiteral("LONER")), QStringLiteral("10.213.11.48"));
-
-    provider.next.clear();   // a second round would find nothing
-    EXPECT_EQ(Names(provider.ListComputers(domains.records[1], nullptr)), QStringList{"\\\\LONER|alone"});
-    EXPECT_EQ(Names(provider.ListComputers(domains.records[0], nullptr)), QStringList{"\\\\NBONE"});
-    // The key tells the groups apart, not the name.
-    NetResource sameName = domains.records[0];
-    sameName.opaque = "w:OTHER";
-    EXPECT_FALSE(provider.ListComputers(sameName, nullptr).ok);
-    EXPECT_EQ(provider.rounds.load(), 1);
-
-    provider.BeginWalk();
-    EXPECT_EQ(book.AddressOf(QStringLiteral("NBONE")), QString()) << "a new walk forgets the last one's";
-    // Computers asked for before the domains in this walk: a round of their own.
-    EXPECT_FALSE(provider.ListComputers(domains.records[0], nullptr).ok);
-    EXPECT_EQ(provider.rounds.load(), 2);
-
-    provider.fail = true;
-    provider.BeginWalk();
-    EXPECT_FALSE(provider.ListDomains(nullptr).ok);
-}
-
-// A round still running when a new walk begins fills neither that walk nor its addresses.
-TEST(RoundProvider, ARoundThatOutlivedItsWalkLeavesNoTrace)
-{
-    LanAddressBook book;
-    ScriptedProvider provider(book.Section());
-    provider.next = TwoGroups();
-    provider.BeginWalk();
-    provider.Hold();
-    auto late = std::async(std::launch::async, [&] { return provider.ListDomains(nullptr); });
-    provider.WaitUntilRunning();
-    provider.BeginWalk();
-    provider.Release();
-    EXPECT_TRUE(late.get().ok) << "its own caller still gets it";
-    EXPECT_EQ(book.AddressOf(QStringLiteral("NBONE")), QString());
-    provider.next.clear();
-    const ProviderListing domains = provider.ListDomains(nullptr);
-    EXPECT_TRUE(domains.ok);
-    EXPECT_TRUE(domains.records.empty());
-    EXPECT_EQ(provider.rounds.load(), 2);
+        rig.system->Release();
+        rig.list.AddItem(QStringLiteral("avahost"), KindHostName, true);
+        rig.Run(false);
+        EXPECT_EQ(rig.window.Dump(), QString());
+        EXPECT_EQ(rig.NotFound(), (QStringList{"*NAS*", "10.213.11.31", "avahost"}));
+    }
 }
 
 // Without a LAN the providers list nothing, at once, and record nothing.
 TEST(LanProviders, NoLanGivesNothingAtOnce)
 {
-    LanAddressBook book;
+    DiscoveredAddressBook book;
     lan::MdnsRoundOptions mdnsOptions;
     mdnsOptions.interfaces = [] { return std::vector<lan::LanInterface>(); };
     lan::NodeStatusRoundOptions netbiosOptions;

@@ -1,6 +1,6 @@
 #include "RoundProvider.h"
 
-namespace kestrane::lan {
+namespace kestrane {
 
 RoundProvider::RoundProvider(QString name, std::shared_ptr<DiscoveredAddresses> addresses)
     : m_name(std::move(name)), m_addresses(std::move(addresses))
@@ -97,4 +97,4 @@ ProviderListing RoundProvider::ListComputers(const NetResource &domain, const st
     return listing;
 }
 
-} // namespace kestrane::lan
+} // namespace kestrane

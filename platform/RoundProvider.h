@@ -1,13 +1,13 @@
 #pragma once
-// A network provider whose whole listing comes from one discovery round per walk (multicast
-// DNS, NetBIOS neighbourhood): ListDomains runs the round and keeps its result; the
+// A network provider whose whole listing comes from one discovery round per walk (WS-Discovery,
+// multicast DNS, the NetBIOS neighbourhood): ListDomains runs the round and keeps its result; the
 // ListComputers calls of the same walk read it (a call that finds nothing kept, because a newer
 // walk began meanwhile, runs a round of its own); BeginWalk drops it. The computers a round
 // found are recorded, with the addresses they answered from, into the provider's
 // DiscoveredAddresses, which BeginWalk empties; a round that outlived its walk records nothing
 // and fills nothing. Thread-safe.
-#include "LanAddressBook.h"
-#include "platform/NetworkProvider.h"
+#include "DiscoveredAddressBook.h"
+#include "NetworkProvider.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,12 +16,12 @@
 #include <optional>
 #include <vector>
 
-namespace kestrane::lan {
+namespace kestrane {
 
 struct DiscoveredComputer {
     QString name;      // without backslashes
     QString comment;
-    uint32_t address = 0;
+    uint32_t address = 0;   // host order; where it answered from
 };
 
 struct DiscoveredGroup {
@@ -53,4 +53,4 @@ private:
     std::optional<std::vector<DiscoveredGroup>> m_groups;
 };
 
-} // namespace kestrane::lan
+} // namespace kestrane
