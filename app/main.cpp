@@ -24,6 +24,8 @@
 #include "platform/SystemResolver.h"
 #include "platform/desktop/FolderOpener.h"
 #include "platform/lan/LanResolver.h"
+#include "platform/lan/MdnsProvider.h"
+#include "platform/lan/NetbiosProvider.h"
 #include "platform/smb/SmbProvider.h"
 #include "platform/wsd/WsdProvider.h"
 #include "search/WorkerPool.h"
@@ -78,9 +80,12 @@ int main(int argc, char **argv)
         // DNS and no hosts file.
         services.resolver =
             std::make_shared<LanResolver>(LanResolverSettings{}, std::make_shared<SystemResolver>(), services.discovered);
-        // The SMB browse list first, then WS-Discovery.
+        // The SMB browse list first, then WS-Discovery, multicast DNS service discovery and the
+        // NetBIOS neighbourhood; the last three record the computers they find into the book.
         services.browser = std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{
-            MakeSmbProvider(), MakeWsdProvider(services.discovered->Section())});
+            MakeSmbProvider(), MakeWsdProvider(services.discovered->Section()),
+            MakeMdnsProvider({}, services.discovered->Section()),
+            MakeNetbiosProvider({}, services.discovered->Section())});
     }
 
     int status = 0;
