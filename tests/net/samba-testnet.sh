@@ -152,6 +152,13 @@ cmd_start() {
     need_root
     set -E
     trap 'echo "error: start failed; removing the network" >&2; net_teardown' ERR
+    # State without a network is what a run that never reached `stop` left (a reboot, a killed
+    # run): its pid files and markers describe nothing that runs now, so none of it is trusted
+    # (no pid in it is signalled: the numbers may belong to other processes by now).
+    if [ -z "$(net_namespaces)" ] && [ -e "$NET_STATE" ]; then
+        echo "note: removing the state of an earlier run that was not stopped ($NET_STATE)"
+        rm -rf -- "$NET_STATE"
+    fi
     mkdir -p "$NET_STATE"
     net_hub_up
     local line short octet nbname group master comment dir
@@ -189,6 +196,8 @@ cmd_start() {
         read -r short octet nbname group master comment <<<"$line"
         dir="$NET_STATE/$short"
         if [ ! -s "$NET_STATE/pids/$short.nmbd.pid" ] || ! kill -0 "$(cat "$NET_STATE/pids/$short.nmbd.pid")" 2>/dev/null; then
+            # A browse master that starts anew must be learned again before the list is complete.
+            rm -f "$NET_STATE/complete"
             net_daemon "$short" nmbd "$dir/run/nmbd.pid" nmbd -D -s "$dir/smb.conf"
         fi
         if [ ! -s "$NET_STATE/pids/$short.smbd.pid" ] || ! kill -0 "$(cat "$NET_STATE/pids/$short.smbd.pid")" 2>/dev/null; then
@@ -199,6 +208,7 @@ cmd_start() {
         read -r short octet nbname group <<<"$STALE"
         if [ ! -e "$NET_STATE/$short.retired" ] && { [ ! -s "$NET_STATE/pids/$short.nmbd.pid" ] ||
                 ! kill -0 "$(cat "$NET_STATE/pids/$short.nmbd.pid")" 2>/dev/null; }; then
+            rm -f "$NET_STATE/complete"
             net_daemon "$short" nmbd "$NET_STATE/$short/run/nmbd.pid" nmbd -D -s "$NET_STATE/$short/smb.conf"
             net_daemon "$short" smbd "$NET_STATE/$short/run/smbd.pid" smbd -D -s "$NET_STATE/$short/smb.conf"
         fi
@@ -227,7 +237,7 @@ cmd_wait() {
     need_root
     local bound=${1:-90} start now list missing
     start=$(date +%s)
-    if [ -e "$NET_STATE/complete" ]; then
+    if [ -e "$NET_STATE/complete" ] && ip netns list | awk '{print $1}' | grep -qx "$(net_ns "$CLIENT")"; then
         echo "browse list was complete already"
         return 0
     fi

@@ -50,13 +50,16 @@ struct RestartInClientNamespace {
         if (std::getenv("KESTRANE_TESTNET_REEXEC") != nullptr || InNamespace(ClientNamespace))
             return;
         if (access(NamespacePath(ClientNamespace).c_str(), F_OK) != 0) {
-            std::fprintf(stderr, "note: the test network is not running (tests/net/samba-testnet.sh up)\n");
-            return;
+            // Going on here would browse this machine's own network.
+            std::fprintf(stderr, "error: the test network is not running (tests/net/samba-testnet.sh up)\n");
+            std::_Exit(1);
         }
         char self[4096];
         const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n <= 0)
-            return;
+        if (n <= 0) {
+            std::perror("readlink /proc/self/exe");
+            std::_Exit(1);
+        }
         self[n] = '\0';
         setenv("KESTRANE_TESTNET_REEXEC", "1", 1);
         std::vector<std::string> cmd{"ip", "netns", "exec", ClientNamespace, self};
@@ -68,6 +71,7 @@ struct RestartInClientNamespace {
         std::fflush(nullptr);
         execvp("ip", argv.data());
         std::perror("ip netns exec");
+        std::_Exit(1);
     }
 } restart;
 
