@@ -17,17 +17,11 @@
 #include "FormStorage.h"
 #include "KestraneApplication.h"
 #include "KestraneServices.h"
+#include "RealNetwork.h"
 #include "ScreenshotRun.h"
 #include "UnitMain.h"
 #include "platform/DiscoveredAddressBook.h"
-#include "platform/NetworkProvider.h"
-#include "platform/SystemResolver.h"
 #include "platform/desktop/FolderOpener.h"
-#include "platform/lan/LanResolver.h"
-#include "platform/lan/MdnsProvider.h"
-#include "platform/lan/NetbiosProvider.h"
-#include "platform/smb/SmbProvider.h"
-#include "platform/wsd/WsdProvider.h"
 #include "search/WorkerPool.h"
 #include "views/QtUserFeedback.h"
 
@@ -60,10 +54,7 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrane"));
     SetUpApplication(app);
 
-    // The one pool of worker threads for the platform calls of every search.
-    services.workers = WorkerPool::Create(WorkerPoolLimits{});
     services.folderOpener = std::make_shared<DesktopFolderOpener>();
-    services.discovered = std::make_shared<DiscoveredAddressBook>();
     FakeNetwork fake;
     if (!fakePath.isEmpty()) {
         try {
@@ -74,18 +65,15 @@ int main(int argc, char **argv)
         }
         services.resolver = fake.resolver;
         services.browser = fake.browser;
+        services.discovered = std::make_shared<DiscoveredAddressBook>();
+        services.workers = WorkerPool::Create(WorkerPoolLimits{});
     } else {
-        // The system resolver, and beside it the LAN (NetBIOS, LLMNR, multicast DNS) and the
-        // addresses the discovery providers found in this run: such computers are often in no
-        // DNS and no hosts file.
-        services.resolver =
-            std::make_shared<LanResolver>(LanResolverSettings{}, std::make_shared<SystemResolver>(), services.discovered);
-        // The SMB browse list first, then WS-Discovery, multicast DNS service discovery and the
-        // NetBIOS neighbourhood; the last three record the computers they find into the book.
-        services.browser = std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{
-            MakeSmbProvider(), MakeWsdProvider(services.discovered->Section()),
-            MakeMdnsProvider({}, services.discovered->Section()),
-            MakeNetbiosProvider({}, services.discovered->Section())});
+        RealNetwork net = MakeRealNetwork();
+        services.resolver = std::move(net.resolver);
+        services.browser = std::move(net.browser);
+        services.discovered = std::move(net.discovered);
+        services.workers = std::move(net.workers);
+        services.lookAhead = net.lookAhead;
     }
 
     int status = 0;
