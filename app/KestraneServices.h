@@ -8,6 +8,7 @@
 
 namespace kestrane {
 
+class DiscoveredAddressBook;
 class FolderOpener;
 class NetworkBrowser;
 class Resolver;
@@ -19,6 +20,10 @@ struct KestraneServices {
     std::shared_ptr<Resolver> resolver;
     // The network neighbourhood a full search walks.
     std::shared_ptr<NetworkBrowser> browser;
+    // What the browser's providers found in the current run, with the addresses the computers
+    // answered from: they record into it, the resolver answers from it, and each search run
+    // empties it as it begins.
+    std::shared_ptr<DiscoveredAddressBook> discovered;
     // Every beep and message box of the window and its views.
     std::shared_ptr<UserFeedback> feedback;
     // Opens the network folders of the results.

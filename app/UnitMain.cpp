@@ -139,7 +139,7 @@ KestraneServices Checked(KestraneServices services)
     const std::pair<bool, const char *> given[] = {
         {services.resolver != nullptr, "resolver"},         {services.browser != nullptr, "browser"},
         {services.feedback != nullptr, "feedback"},         {services.folderOpener != nullptr, "folder opener"},
-        {services.workers != nullptr, "worker pool"},
+        {services.workers != nullptr, "worker pool"},       {services.discovered != nullptr, "discovered-address book"},
     };
     for (const auto &[there, name] : given) {
         if (!there)
@@ -168,7 +168,8 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
          [this] { TreeListHeaderClick(nullptr, 0); }},
         this);
     m_engine = std::make_unique<SearchEngine>(m_items, *m_searchWindow, m_services.resolver, m_services.browser,
-                                              m_services.deadlines, m_services.lookAhead, m_services.workers);
+                                              m_services.deadlines, m_services.lookAhead, m_services.workers,
+                                              m_services.discovered);
 
     resize(ClientSize);
     setMinimumSize(MinimumOuterSize - FrameAllowance);

@@ -2,7 +2,8 @@
 //
 // main() is the one place that builds the program's services and hands them to the window
 // (KestraneServices): the name resolver, the network browser, the user feedback, the folder
-// opener, the worker pool, and the address book that WS-Discovery fills and the resolver reads.
+// opener, the worker pool, and the book of the addresses that the discovery providers found in
+// the current run, which the resolver reads.
 //
 // Environment, for screenshots and trying the program out only:
 //   KESTRANE_FAKE_NETWORK=<file>  use the made-up network of the file instead of the real one
@@ -16,14 +17,11 @@
 #include "FormStorage.h"
 #include "KestraneApplication.h"
 #include "KestraneServices.h"
+#include "RealNetwork.h"
 #include "ScreenshotRun.h"
 #include "UnitMain.h"
-#include "platform/NetworkProvider.h"
-#include "platform/SystemResolver.h"
+#include "platform/DiscoveredAddressBook.h"
 #include "platform/desktop/FolderOpener.h"
-#include "platform/smb/SmbProvider.h"
-#include "platform/wsd/WsdAddresses.h"
-#include "platform/wsd/WsdProvider.h"
 #include "search/WorkerPool.h"
 #include "views/QtUserFeedback.h"
 
@@ -56,8 +54,6 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrane"));
     SetUpApplication(app);
 
-    // The one pool of worker threads for the platform calls of every search.
-    services.workers = WorkerPool::Create(WorkerPoolLimits{});
     services.folderOpener = std::make_shared<DesktopFolderOpener>();
     FakeNetwork fake;
     if (!fakePath.isEmpty()) {
@@ -69,14 +65,15 @@ int main(int argc, char **argv)
         }
         services.resolver = fake.resolver;
         services.browser = fake.browser;
+        services.discovered = std::make_shared<DiscoveredAddressBook>();
+        services.workers = WorkerPool::Create(WorkerPoolLimits{});
     } else {
-        // Computers found by WS-Discovery are often in no DNS or hosts file: the resolver falls
-        // back on the addresses they answered from, which the provider records in the book.
-        const auto addressBook = std::make_shared<WsdAddressBook>();
-        services.resolver = MakeResolverWithWsdAddresses(std::make_shared<SystemResolver>(), addressBook);
-        // The SMB browse list first, then WS-Discovery.
-        services.browser = std::make_shared<ProviderBrowser>(
-            std::vector<std::shared_ptr<NetworkProvider>>{MakeSmbProvider(), MakeWsdProvider(addressBook)});
+        RealNetwork net = MakeRealNetwork();
+        services.resolver = std::move(net.resolver);
+        services.browser = std::move(net.browser);
+        services.discovered = std::move(net.discovered);
+        services.workers = std::move(net.workers);
+        services.lookAhead = net.lookAhead;
     }
 
     int status = 0;

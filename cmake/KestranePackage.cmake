@@ -7,7 +7,7 @@ set(CPACK_PACKAGE_VENDOR "Kestrane developers")
 set(CPACK_PACKAGE_CONTACT "Kestrane developers <kestrane@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find computers on a Windows-style local network")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Keeps a list of host names (with * wildcards, also matched against the computers' comments) and IPv4 addresses, and searches the local network for them: a full search walks the network neighbourhood (SMB browse list, WS-Discovery) and shows the matching computers as a tree; a quick search only resolves each item.")
+    "Keeps a list of host names (with * wildcards, also matched against the computers' comments) and IPv4 addresses, and searches the local network for them: a full search walks the network neighbourhood (SMB browse list, WS-Discovery, multicast DNS service discovery, NetBIOS node status) and shows the matching computers as a tree; a quick search only resolves each item, through the system resolver and the LAN's own name services (NetBIOS, LLMNR, multicast DNS).")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -8,6 +8,7 @@
 #include "WorkerCalls.h"
 #include "WorkerPool.h"
 
+#include "platform/DiscoveredAddressBook.h"
 #include "platform/NetworkBrowser.h"
 #include "platform/Resolver.h"
 #include "rules/TextRules.h"
@@ -43,6 +44,7 @@ struct SearchEngine::Impl {
     SearchDeadlines deadlines;
     SearchLookAhead lookAhead;
     std::shared_ptr<WorkerPool> workers;
+    std::shared_ptr<DiscoveredAddressBook> discovered;
     // The Cancel flag of the current (or last) run; a fresh one per run, shared with its browse
     // workers, which may outlive the run and the engine.
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -74,6 +76,8 @@ struct SearchEngine::Impl {
 void SearchEngine::Impl::Frame(const SearchRequest &request)
 {
     cancelled = std::make_shared<std::atomic<bool>>(false);
+    if (discovered)
+        discovered->Clear();
     window.SetSearchGroupEnabled(false);
     window.SetSearchButtonEnabled(false);
     window.SetCancelButtonEnabled(true);
@@ -243,8 +247,17 @@ void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &
     }
 
     // Cancel during the walk gave up the lookups not answered by then.
-    if (cancelled->load())
+    if (cancelled->load()) {
         batch->GiveUp();
+    } else if (discovered) {
+        // A reverse lookup started before the walk could not use what the walk discovered: an
+        // IP item whose address a provider found in this run is looked up again, as a run that
+        // makes one call at a time looks it up after the walk.
+        for (int i = 0; i < count; ++i) {
+            if (lookupOf[size_t(i)] >= 0 && !discovered->NameOf(list.ItemText(i)).isEmpty())
+                lookupOf[size_t(i)] = batch->Add(LookupBatch::Kind::Reverse, list.ItemText(i));
+        }
+    }
 
     // The host-name items' matches first (they depend on names and comments only; computed on
     // a worker, as they can take a while on a large network), then the forward lookups of the
@@ -303,9 +316,10 @@ void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &
 
 SearchEngine::SearchEngine(SearchList &list, SearchWindow &window, std::shared_ptr<Resolver> resolver,
                            std::shared_ptr<NetworkBrowser> browser, SearchDeadlines deadlines,
-                           SearchLookAhead lookAhead, std::shared_ptr<WorkerPool> workers)
+                           SearchLookAhead lookAhead, std::shared_ptr<WorkerPool> workers,
+                           std::shared_ptr<DiscoveredAddressBook> discovered)
     : d(std::make_unique<Impl>(Impl{list, window, std::move(resolver), std::move(browser), deadlines, lookAhead,
-                                    workers ? std::move(workers) : WorkerPool::Create()}))
+                                    workers ? std::move(workers) : WorkerPool::Create(), std::move(discovered)}))
 {
 }
 

@@ -8,6 +8,7 @@
 
 namespace kestrane {
 
+class DiscoveredAddressBook;
 class SearchList;
 class Resolver;
 class NetworkBrowser;
@@ -46,10 +47,13 @@ class SearchEngine {
 public:
     // The resolver and the browser are shared: a platform call that outlived its deadline
     // keeps them alive on its worker thread until it returns. The calls run on `workers`, the
-    // program's pool; without one the engine makes a pool of its own.
+    // program's pool; without one the engine makes a pool of its own. `discovered`, the
+    // addresses the browser's providers record for the resolver, is emptied as each run
+    // begins: what a run found answers that run's lookups and no later ones.
     SearchEngine(SearchList &list, SearchWindow &window, std::shared_ptr<Resolver> resolver,
                  std::shared_ptr<NetworkBrowser> browser, SearchDeadlines deadlines = {},
-                 SearchLookAhead lookAhead = {}, std::shared_ptr<WorkerPool> workers = {});
+                 SearchLookAhead lookAhead = {}, std::shared_ptr<WorkerPool> workers = {},
+                 std::shared_ptr<DiscoveredAddressBook> discovered = {});
     ~SearchEngine();
 
     // The whole run. An error from inside is raised again after the clean-up.

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Try the program on a real (if small) Windows-style network: starts the Samba test network
 # of tests/net/samba-testnet.sh in network namespaces, then opens Kestrane inside the
-# network's client namespace. Check "full network search !", add the host names *SERVER* and
-# WIN* and press Search: the Samba servers KFILE, KPRINT and KOTHER show up under their
-# workgroups, and the WS-Discovery hosts WIN01..WIN03 under OFFICE and CORP.EXAMPLE. The LAN
-# also holds an LLMNR host (LLHOST) and a multicast DNS host (avahost, service "Office NAS")
-# of tests/lan/lan-testnet.sh. Closing the window removes the network again.
+# network's client namespace. The LAN holds the Samba servers KFILE and KPRINT (TESTGRP) and
+# KOTHER (OTHERGRP), which answer the SMB browse list and NetBIOS; the WS-Discovery hosts
+# WIN01..WIN03 (OFFICE, CORP.EXAMPLE) of tests/wsd/wsd-testnet.sh; and an LLMNR host (LLHOST)
+# and a multicast DNS host (avahost, service "Office NAS") of tests/lan/lan-testnet.sh. The
+# client's hosts file names none of them and its DNS server is nowhere, as on a typical
+# desktop: whatever the program finds by name or address, the LAN itself told it.
+#
+# Check "full network search !", add the host names *SERVER*, WIN* and *NAS* and press
+# Search: the Samba servers under "Windows Network (SMB)" and their workgroups, the
+# WS-Discovery hosts under "Web Services Discovery", the NAS under "Multicast DNS" and local,
+# and the NetBIOS workgroups under "NetBIOS over TCP/IP", with their addresses. A quick search
+# finds KFILE (NetBIOS), LLHOST (LLMNR) and avahost (multicast DNS) by name, and names the
+# addresses of the Samba servers and of avahost. Closing the window removes the network again.
 #
 # Run as root from a desktop session, e.g. `sudo -E tools/try-testnet.sh` (-E keeps DISPLAY,
 # XAUTHORITY or WAYLAND_DISPLAY and XDG_RUNTIME_DIR). Under sudo the program is built and runs
@@ -55,7 +63,8 @@ wsd=tests/wsd/wsd-testnet.sh
 lan=tests/lan/lan-testnet.sh
 trap '"$lan" leave-samba; "$wsd" leave-samba; "$net" stop' EXIT
 "$net" stop
-KSMB_STALE_GROUP=0 "$net" up
+# No server in the client's hosts file: the LAN's own name services have to find them.
+KSMB_STALE_GROUP=0 KSMB_HOSTS_FILE=0 "$net" up
 # Three WS-Discovery hosts on the same LAN: WIN01 and WIN03 in workgroup OFFICE, WIN02 in
 # the domain CORP.EXAMPLE.
 "$wsd" join-samba

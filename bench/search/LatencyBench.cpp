@@ -9,7 +9,7 @@
 #include "platform/MemoryBrowser.h"
 #include "platform/Resolver.h"
 #include "search/SearchEngine.h"
-#include "search/testing/InMemorySearchWindow.h"
+#include "search/testing/EventLoopSearchWindow.h"
 #include "searchlist/SearchList.h"
 
 #include <benchmark/benchmark.h>
@@ -46,52 +46,6 @@ public:
         return QStringLiteral("host-%1-%2.corp.example")
             .arg(ipAddress.section(QLatin1Char('.'), 2, 2), ipAddress.section(QLatin1Char('.'), 3, 3));
     }
-};
-
-// The in-memory window, but yielding and waiting through the Qt event loop of this thread, as
-// the program's window does.
-class EventLoopWindow : public InMemorySearchWindow {
-public:
-    EventLoopWindow() { LogYields = false; }
-    void Yield() override
-    {
-        InMemorySearchWindow::Yield();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    void WaitForEvents(int maxMs) override
-    {
-        if (m_wokenEarly) {
-            m_wokenEarly = false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            return;
-        }
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(std::max(0, maxMs));
-        m_waiting = &loop;
-        loop.exec();
-        m_waiting = nullptr;
-        m_wokenEarly = false;
-    }
-    void WakeUp() override
-    {
-        QMetaObject::invokeMethod(
-            &m_receiver,
-            [this] {
-                if (m_waiting != nullptr)
-                    m_waiting->quit();
-                else
-                    m_wokenEarly = true;
-            },
-            Qt::QueuedConnection);
-    }
-
-private:
-    QObject m_receiver;
-    QEventLoop *m_waiting = nullptr;
-    bool m_wokenEarly = false;
 };
 
 // A 10 ms timer on this thread; the longest time between two of its firings while it ran.
@@ -156,7 +110,7 @@ void BM_QuickSearch1001IPsAt50ms(benchmark::State &state)
         SearchList list;
         for (int i = 0; i <= 1000; ++i)
             list.AddItem(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), KindIPAddress, true);
-        EventLoopWindow window;
+        EventLoopSearchWindow window;
         SearchEngine engine(list, window, resolver, nullptr);
         const RunFigures f = TimedRun(engine, false);
         longestGap = std::max(longestGap, f.longestGapMs);
@@ -195,7 +149,7 @@ void BM_FullSearch400MatchesAt50ms(benchmark::State &state)
     for (auto _ : state) {
         SearchList list;
         list.AddItem(QStringLiteral("*SERVER*"), KindHostName, true);
-        EventLoopWindow window;
+        EventLoopSearchWindow window;
         SearchEngine engine(list, window, resolver, browser);
         const RunFigures f = TimedRun(engine, true);
         longestGap = std::max(longestGap, f.longestGapMs);
@@ -225,7 +179,7 @@ void BM_WalkSlowWorkgroups(benchmark::State &state)
     qint64 longestGap = 0;
     for (auto _ : state) {
         SearchList list;
-        EventLoopWindow window;
+        EventLoopSearchWindow window;
         SearchLookAhead lookAhead;
         lookAhead.domains = int(state.range(0));
         SearchEngine engine(list, window, std::make_shared<SlowResolver>(), browser, {}, lookAhead);

@@ -1,15 +1,24 @@
-// Bytes from the network through every reader of the LAN resolver: the DNS codec in both
-// dialects, the NetBIOS name query and node status readers, and the name checks. No crash, no
-// read past the input, and whatever a reader accepts keeps the promises the rest of the program
-// relies on: bounded names and counts, names handed out pass the checks (no control, path or
-// blank characters, no '.' hidden inside a label), and a message written again reads back the
-// same.
+// Bytes from the network through every reader of the LAN resolver and the discovery
+// providers: the DNS codec in both dialects, the NetBIOS name query and node status readers,
+// the neighbourhood's node status reader, the service discovery collector (PTR, SRV and TXT
+// answers; an input of "SEQ1" and length-prefixed packets is a whole conversation, each packet
+// given the id of the question it asks back), the TXT and instance name checks, and the
+// addresses a node status round asks. No crash, no read past the input, and whatever a reader
+// accepts keeps the promises the rest of the program relies on: bounded names and counts, names
+// handed out pass the checks (no control, path or blank characters, no '.' hidden inside a
+// label; names for people without control, format or line separator characters), and a message
+// written again reads back the same.
 #include "fuzz/FuzzInput.h"
 
 #include "platform/lan/DnsCodec.h"
 #include "platform/lan/LanChecks.h"
+#include "platform/lan/LanInterfaces.h"
 #include "platform/lan/LanLimits.h"
+#include "platform/lan/MdnsDiscovery.h"
 #include "platform/lan/NetBios.h"
+#include "platform/lan/NetbiosDiscovery.h"
+
+#include <set>
 
 using namespace kestrane::lan;
 using namespace kestrane::fuzz;
@@ -72,6 +81,93 @@ void CheckMessage(const DnsMessage &m, Dialect dialect)
     }
 }
 
+// Text for people (service names, models): trimmed, not empty, no control, format or line
+// separator character.
+void CheckPeopleText(const QString &text)
+{
+    Require(!text.isEmpty() && text == text.trimmed(), "people's text trimmed and not empty");
+    for (const char32_t c : text.toUcs4()) {
+        const auto category = QChar::category(c);
+        Require(category != QChar::Other_Control && category != QChar::Other_Format
+                    && category != QChar::Separator_Line && category != QChar::Separator_Paragraph
+                    && category != QChar::Other_Surrogate && category != QChar::Other_NotAssigned,
+                "no control, format or separator character in people's text");
+    }
+}
+
+std::vector<QByteArray> Packets(QByteArrayView bytes)
+{
+    if (!bytes.startsWith("SEQ1"))
+        return {bytes.toByteArray()};
+    std::vector<QByteArray> out;
+    qsizetype pos = 4;
+    while (pos + 2 <= bytes.size() && out.size() < 64) {
+        const qsizetype n = (uint8_t(bytes[pos]) << 8) | uint8_t(bytes[pos + 1]);
+        out.push_back(bytes.sliced(pos + 2, std::min(n, bytes.size() - pos - 2)).toByteArray());
+        pos += 2 + n;
+    }
+    return out;
+}
+
+void RunCollector(QByteArrayView bytes)
+{
+    MdnsCollector collector;
+    size_t questions = collector.TakeQuestions().size();
+    const auto enumeration = collector.IdOf(*DnsNameFromText(QStringLiteral("_services._dns-sd._udp.local")), rr::PTR);
+    Require(enumeration.has_value(), "the enumeration is asked first");
+    uint32_t from = 0x0a000001;
+    for (QByteArray packet : Packets(bytes)) {
+        if (packet.size() >= 2) {
+            std::optional<uint16_t> id = enumeration;
+            if (const auto m = ParseDnsMessage(packet); m && !m->questions.empty())
+                id = collector.IdOf(m->questions[0].name, m->questions[0].type).value_or(*enumeration);
+            packet[0] = char(*id >> 8);
+            packet[1] = char(*id & 0xff);
+        }
+        collector.Take(packet, from);
+        from = packet.size() % 3 == 0 ? from + 1 : from;   // now and then another sender
+        questions += collector.TakeQuestions().size();
+    }
+    Require(questions <= size_t(1 + MaxServiceTypes + 2 * MaxServiceInstances + MaxMdnsHosts), "questions bounded");
+    const std::vector<MdnsHost> hosts = collector.Hosts();
+    Require(hosts.size() <= size_t(MaxMdnsHosts), "hosts bounded");
+    std::set<QString> names;
+    for (const MdnsHost &host : hosts) {
+        Require(names.insert(host.name.toLower()).second, "each host once");
+        Require(!host.name.isEmpty() && !host.name.startsWith(u'.') && !host.name.endsWith(u'.'), "a host name");
+        for (const QChar c : host.name)
+            Require(c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.', "a host name is plain");
+        Require(host.instances.size() <= MaxServicesPerHost, "services per host bounded");
+        for (const QString &instance : host.instances) {
+            CheckPeopleText(instance);
+            Require(instance.compare(host.name, Qt::CaseInsensitive) != 0, "the host's own name is not repeated");
+        }
+        if (!host.model.isEmpty())
+            CheckPeopleText(host.model);
+        Require(IsPlausibleHostAddress(host.address), "a host's address is where it answered from");
+    }
+}
+
+void RunNodeStatusTargets(const uint8_t *data, size_t size)
+{
+    if (size < 5)
+        return;
+    LanInterface iface;
+    iface.address = (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) | data[3];
+    const int prefix = data[4] % 33;
+    iface.netmask = prefix == 0 ? 0 : ~uint32_t(0) << (32 - prefix);
+    iface.broadcast = prefix <= 30;
+    const std::vector<uint32_t> targets = NodeStatusTargets({iface, iface});
+    Require(targets.size() <= size_t(MaxNodeStatusTargets), "at most 1,024 addresses a subnet");
+    const std::set<uint32_t> unique(targets.begin(), targets.end());
+    Require(unique.size() == targets.size(), "each address once");
+    for (const uint32_t target : targets) {
+        Require(iface.Contains(target), "on the subnet");
+        Require(target != (iface.address & iface.netmask) && target != iface.Broadcast(),
+                "neither the subnet's own address nor its broadcast address");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -89,6 +185,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!status->workgroup.isEmpty())
             CheckNetBiosText(status->workgroup, true);
     }
+    if (const auto host = ReadNeighbour(bytes, id, 0x0a000001)) {
+        CheckNetBiosText(host->computer, false);
+        if (!host->workgroup.isEmpty())
+            CheckNetBiosText(host->workgroup, true);
+    }
+    RunCollector(bytes);
+    if (const auto model = TxtValue(bytes, "model"))
+        CheckPeopleText(*model);
+    if (const auto instance = ServiceInstanceText(bytes.first(std::min<qsizetype>(bytes.size(), MaxLabelBytes))))
+        CheckPeopleText(*instance);
+    RunNodeStatusTargets(data, size);
     // A name query reply for the name the packet itself carries at the usual place.
     if (size >= 45) {
         const QByteArray name(reinterpret_cast<const char *>(data) + 13, 32);

@@ -76,6 +76,50 @@ std::optional<QString> LabelText(const QByteArray &label)
 
 const QString LocalSuffix = QStringLiteral(".local");
 
+bool IsAsciiCaseless(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IsRefusedInText(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Text for people from UTF-8 bytes, as ServiceInstanceText says.
+std::optional<QString> PeopleText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    for (const char32_t c : text.toUcs4()) {
+        if (IsRefusedInText(c))
+            return std::nullopt;
+    }
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
 } // namespace
 
 std::optional<QString> NetBiosComputerName(QByteArrayView raw)
@@ -148,6 +192,48 @@ std::optional<DnsName> MdnsQueryName(const QString &name)
     if (!dns || !DnsNameText(*dns))
         return std::nullopt;
     return dns;
+}
+
+bool IsServiceType(const DnsName &name)
+{
+    if (name.size() != 3 || !IsAsciiCaseless(name[2], "local")
+        || !(IsAsciiCaseless(name[1], "_tcp") || IsAsciiCaseless(name[1], "_udp")))
+        return false;
+    const QByteArray &service = name[0];
+    if (service.size() < 2 || service[0] != '_')
+        return false;
+    for (qsizetype i = 1; i < service.size(); ++i) {
+        const char c = service[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> ServiceInstanceText(QByteArrayView label)
+{
+    if (label.isEmpty() || label.size() > MaxLabelBytes)
+        return std::nullopt;
+    return PeopleText(label);
+}
+
+std::optional<QString> TxtValue(QByteArrayView rdata, QByteArrayView key)
+{
+    qsizetype pos = 0;
+    while (pos < rdata.size()) {
+        const qsizetype length = uint8_t(rdata[pos]);
+        if (pos + 1 + length > rdata.size())
+            return std::nullopt;
+        const QByteArrayView entry = rdata.sliced(pos + 1, length);
+        pos += 1 + length;
+        const qsizetype equals = entry.indexOf('=');
+        // The first string with the key counts; later ones are ignored (RFC 6763, 6.4).
+        if (equals == key.size() && IsAsciiCaseless(entry.first(equals), key))
+            return PeopleText(entry.sliced(equals + 1));
+        if (equals < 0 && IsAsciiCaseless(entry, key))
+            return std::nullopt;   // the key without a value
+    }
+    return std::nullopt;
 }
 
 bool IsPlausibleHostAddress(uint32_t address)

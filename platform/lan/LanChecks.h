@@ -33,6 +33,19 @@ std::optional<DnsName> MdnsQueryName(const QString &name);
 // system resolver only.
 bool IsMdnsName(const QString &name);
 
+// Service discovery (multicast DNS). A service type as "_name._tcp.local" or "_name._udp.local":
+// the name label '_' and then letters, digits, '-' or '_'.
+bool IsServiceType(const DnsName &name);
+// A service instance name (the first label of an instance, "Office NAS") as text for people:
+// any script and punctuation, but valid UTF-8 and no control, format (such as a change of
+// writing direction) or line separator character; blanks at either end are cut, and what is
+// left must not be empty.
+std::optional<QString> ServiceInstanceText(QByteArrayView label);
+// The value of `key` (ASCII, compared without regard to case) in TXT record data, a sequence of
+// length-prefixed "key=value" strings, checked as ServiceInstanceText. nullopt when the key is
+// absent or has no value, when the value fails the check, or when the data is malformed.
+std::optional<QString> TxtValue(QByteArrayView rdata, QByteArrayView key);
+
 // An address a peer names as a host's: not 0.0.0.0, not a loopback, multicast or broadcast
 // address.
 bool IsPlausibleHostAddress(uint32_t address);

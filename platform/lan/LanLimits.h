@@ -16,6 +16,18 @@ inline constexpr int MaxLabelBytes = 63;
 // Names in a node status reply.
 inline constexpr int MaxNodeNames = 128;
 
+// Service discovery (multicast DNS): what one round takes in at most. Beyond these, new hosts,
+// services, types and instances are ignored (what was taken stays).
+inline constexpr int MaxMdnsHosts = 512;
+inline constexpr int MaxServicesPerHost = 64;
+inline constexpr int MaxServiceTypes = 128;
+inline constexpr int MaxServiceTypesPerSender = 64;
+inline constexpr int MaxServiceInstances = 4096;
+inline constexpr int MaxInstancesPerSender = 64;
+// NetBIOS neighbourhood: the node status requests per subnet (a larger subnet gets those
+// nearest this machine's own address).
+inline constexpr int MaxNodeStatusTargets = 1024;
+
 inline constexpr uint16_t NetBiosPort = 137;
 inline constexpr uint16_t LlmnrPort = 5355;
 inline constexpr uint16_t MdnsPort = 5353;

@@ -20,6 +20,7 @@
 //
 // Thread-safe; never raises; every failure gives the empty text. Names handed out from the
 // LAN passed the checks in LanChecks.h.
+#include "platform/LanAddressSource.h"
 #include "platform/Resolver.h"
 
 #include "LanInterfaces.h"
@@ -40,16 +41,6 @@ struct LanResolverSettings {
     std::function<std::vector<lan::LanInterface>()> interfaces;
     int retransmitMs = 250;
     int sends = 3;
-};
-
-// One more place that knows names and addresses, asked before the wire (for example the
-// computers a discovery run found, with the addresses they answered from). Its answer counts as
-// a LAN answer. Thread-safe; the empty text for "unknown".
-class LanAddressSource {
-public:
-    virtual ~LanAddressSource() = default;
-    virtual QString AddressOf(const QString &name) = 0;
-    virtual QString NameOf(const QString &address) = 0;
 };
 
 class LanResolver : public Resolver {

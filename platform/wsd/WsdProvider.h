@@ -8,14 +8,14 @@
 // no description). Computers that joined neither a workgroup nor a domain are listed under
 // "(not joined)", a name no real workgroup can have. One discovery round runs in ListDomains;
 // the ListComputers calls of the same walk read its result; BeginWalk drops it. The address
-// each computer answered from goes to the address book the provider was given (WsdAddresses.h).
+// each computer answered from is recorded for the walk into the address book's section that the
+// provider was given (platform/RoundProvider.h).
+#include "platform/DiscoveredAddressBook.h"
 #include "platform/NetworkProvider.h"
 
 #include <memory>
 
 namespace kestrane {
-
-class WsdAddressBook;
 
 struct WsdOptions {
     int quietMs = 600;        // stop collecting once no new match came for this long
@@ -27,7 +27,8 @@ struct WsdOptions {
 inline constexpr char WsdProviderName[] = "Web Services Discovery";
 inline constexpr char WsdNotJoinedName[] = "(not joined)";
 
-// `book` receives the computers' addresses; without one they are not recorded.
-std::shared_ptr<NetworkProvider> MakeWsdProvider(std::shared_ptr<WsdAddressBook> book, WsdOptions options = {});
+// `addresses` receives the computers' addresses; without it they are not recorded.
+std::shared_ptr<NetworkProvider> MakeWsdProvider(std::shared_ptr<DiscoveredAddresses> addresses,
+                                                 WsdOptions options = {});
 
 } // namespace kestrane

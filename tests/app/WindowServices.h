@@ -1,8 +1,9 @@
 #pragma once
 // The services a window test hands the window: a scripted resolver, a made-up network, a
-// recording feedback, a fake folder opener and a pool of its own.
+// recording feedback, a fake folder opener, a pool and an (unfilled) address book of its own.
 #include "app/ApplicationSetup.h"
 #include "app/KestraneServices.h"
+#include "platform/DiscoveredAddressBook.h"
 #include "platform/MemoryBrowser.h"
 #include "platform/ScriptedResolver.h"
 #include "search/WorkerPool.h"
@@ -26,6 +27,7 @@ inline KestraneServices WindowServices(std::shared_ptr<Resolver> resolver, const
     services.feedback = std::move(feedback);
     services.folderOpener = std::move(opener);
     services.workers = WorkerPool::Create();
+    services.discovered = std::make_shared<DiscoveredAddressBook>();
     services.deadlines.lookupMs = 5000;
     return services;
 }

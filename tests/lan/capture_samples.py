@@ -2,7 +2,12 @@
 """Captures the replies of the test network's real peers, as the samples for the codec's
 tests and the fuzzer's seed corpus. Run inside the client namespace of lan-testnet.sh:
     tests/lan/lan-testnet.sh exec python3 tests/lan/capture_samples.py OUTDIR
-Each query carries the id 0x4b31; each reply is written to OUTDIR/NAME.bin.
+Each query carries the id 0x4b31; each reply is written to OUTDIR/NAME.bin. Multicast questions
+that several hosts answer keep the answer of the host named in the table.
+
+The service discovery conversations with avahost and studio (the enumeration of service types,
+then each type's instances) also go, in the order asked, into OUTDIR/mdns-dnssd-HOST.seq: "SEQ1"
+and then each answer as a 2-byte big-endian length and the answer (the fuzzer's form).
 """
 import os
 import socket
@@ -25,7 +30,7 @@ def query(flags, labels, qtype):
     return struct.pack("!HHHHHH", ID, flags, 1, 0, 0, 0) + name(labels) + struct.pack("!HH", qtype, 1)
 
 
-def ask(packet, to, broadcast=False, ttl=None):
+def ask(packet, to, broadcast=False, ttl=None, source=None):
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     if broadcast:
         s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
@@ -33,9 +38,30 @@ def ask(packet, to, broadcast=False, ttl=None):
         s.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_TTL, ttl)
     s.settimeout(1.0)
     s.sendto(packet, to)
-    data, src = s.recvfrom(9000)
+    while True:
+        data, src = s.recvfrom(9000)
+        if source is None or src[0] == source:
+            break
     s.close()
     return data
+
+
+MDNS = ("224.0.0.251", 5353)
+DNSSD_HOSTS = {
+    "avahost": ("10.213.11.31", [b"_smb", b"_workstation", b"_device-info"]),
+    "studio": ("10.213.11.32", [b"_workstation", b"_sftp-ssh", b"_smb", b"_ipp"]),
+}
+
+
+def dnssd(out):
+    for host, (address, types) in DNSSD_HOSTS.items():
+        answers = [ask(query(0, [b"_services", b"_dns-sd", b"_udp", b"local"], 12), MDNS, ttl=255, source=address)]
+        for kind in types:
+            answers.append(ask(query(0, [kind, b"_tcp", b"local"], 12), MDNS, ttl=255, source=address))
+        key = "mdns-dnssd-" + host
+        with open(os.path.join(out, key + ".seq"), "wb") as f:
+            f.write(b"SEQ1" + b"".join(struct.pack("!H", len(a)) + a for a in answers))
+        print(key)
 
 
 def main():
@@ -49,12 +75,20 @@ def main():
         "mdns-a-avahost": (query(0, [b"avahost", b"local"], 1), ("224.0.0.251", 5353), False, 255),
         "mdns-ptr-reverse-avahost": (query(0, [b"31", b"11", b"213", b"10", b"in-addr", b"arpa"], 12),
                                      ("224.0.0.251", 5353), False, 255),
-        "mdns-ptr-smb-services": (query(0, [b"_smb", b"_tcp", b"local"], 12), ("224.0.0.251", 5353), False, 255),
+        "mdns-ptr-smb-services": (query(0, [b"_smb", b"_tcp", b"local"], 12), ("224.0.0.251", 5353), False, 255,
+                                  "10.213.11.31"),
+        "mdns-ptr-dnssd-services-avahost": (query(0, [b"_services", b"_dns-sd", b"_udp", b"local"], 12), MDNS,
+                                            False, 255, "10.213.11.31"),
+        "mdns-ptr-device-info-avahost": (query(0, [b"_device-info", b"_tcp", b"local"], 12), MDNS, False, 255,
+                                         "10.213.11.31"),
+        "mdns-ptr-ipp-studio": (query(0, [b"_ipp", b"_tcp", b"local"], 12), MDNS, False, 255, "10.213.11.32"),
+        "nbt-node-status-NBTHREE": (query(0x0000, [b"CK" + b"A" * 30], 0x21), ("10.213.11.13", 137), False, None),
     }
-    for key, (packet, to, broadcast, ttl) in samples.items():
+    for key, (packet, to, broadcast, ttl, *source) in samples.items():
         with open(os.path.join(out, key + ".bin"), "wb") as f:
-            f.write(ask(packet, to, broadcast, ttl))
+            f.write(ask(packet, to, broadcast, ttl, source[0] if source else None))
         print(key)
+    dnssd(out)
 
 
 if __name__ == "__main__":

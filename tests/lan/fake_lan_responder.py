@@ -17,6 +17,16 @@ octet of --address plus):
   +0 a correct listing: FAKEGOOD <00>, <20>, FAKEGRP <00> group; no PTR answer
   +1 names with control characters   +2 wrong transaction id   +3 compression loop
   +4 cut short   +5 path characters, a '.' inside a label   +6 sent from --offnet
+  node status only: +7 padded past any sane size   +8 no group entry (FAKELONER)
+  +9 a good computer name with a group name holding a control character
+and multicast DNS service discovery: the enumeration of service types lists the types below
+(and two malformed ones); each type's PTR question gets instances with SRV and TXT records:
+  _fakegood._tcp  "Fake Printer" on fakehost.local, correct
+  _badid._tcp     wrong transaction id          _offnet._tcp  sent from --offnet
+  _loop._tcp      compression loop              _huge._tcp    padded past any sane size
+  _trunc._tcp     cut short                     _bidi._tcp    instance name with U+202E
+  _ctrl._tcp      instance name with a control character; a host name with one
+  _path._tcp      host names with '\\' and '/'  _dot._tcp     a '.' inside the host label
 Every packet received is logged as "DEST SRC PORT" (DEST: the address it was sent to).
 
 Usage: fake_lan_responder.py --address A --offnet B --redirect C --log FILE
@@ -127,9 +137,14 @@ class Fake:
                 except Exception as e:  # a test responder: keep going
                     self.log.write("error %r\n" % e)
 
-    def send(self, port, reply, src, mode):
+    def send(self, port, reply, src, mode, source=None):
+        """Sends from --offnet (mode "offnet"), from `source` (one of our addresses), or from
+        whatever address the system picks (the primary one)."""
         if mode == "offnet":
             self.off[port].sendto(reply, src)
+        elif source is not None:
+            info = struct.pack("=I4s4s", 0, socket.inet_aton(source), b"\0" * 4)
+            self.socks[port].sendmsg([reply], [(socket.IPPROTO_IP, IP_PKTINFO, info)], 0, src)
         else:
             self.socks[port].sendto(reply, src)
 
@@ -147,6 +162,12 @@ class Fake:
                 self.node_status(tid, labels[0], src, dest)
             return
         names = [l.decode("latin-1").lower() for l in labels]
+        if qtype == 12 and port == 5353 and names == ["_services", "_dns-sd", "_udp", "local"]:
+            self.dnssd_types(tid, question, src)
+            return
+        if qtype == 12 and port == 5353 and len(names) == 3 and names[1] in ("_tcp", "_udp") and names[2] == "local":
+            self.dnssd_instances(tid, names[0], labels, question, src)
+            return
         if qtype == 1 and names:
             if port == 5353 and (len(names) != 2 or names[1] != "local"):
                 return
@@ -207,17 +228,22 @@ class Fake:
 
     def node_status(self, tid, label, src, dest):
         case = self.case_of(dest)
-        if case < 0 or case > 6:
+        if case < 0 or case > 9:
             return
         entries = {
             0: [("FAKEGOOD", 0x00, 0x0400), ("FAKEGOOD", 0x20, 0x0400), ("FAKEGRP", 0x00, 0x8400)],
             1: [("EVIL\x01NAME", 0x00, 0x0400), ("EVIL\x1bX", 0x20, 0x0400), ("GRP\x07", 0x00, 0x8400)],
             5: [("..\\EVIL", 0x00, 0x0400), ("EVIL/X", 0x20, 0x0400), ("EVIL:1", 0x00, 0x0400)],
+            7: [("FAKEHUGE", 0x00, 0x0400), ("FAKEGRP", 0x00, 0x8400)],
+            8: [("FAKELONER", 0x00, 0x0400), ("FAKELONER", 0x20, 0x0400)],
+            9: [("FAKEBADGRP", 0x00, 0x0400), ("BAD\x07GRP", 0x00, 0x8400)],
         }.get(case, [("FAKEBAD", 0x00, 0x0400), ("FAKEGRP", 0x00, 0x8400)])
         rdata = bytes((len(entries),))
         for text, suffix, flags in entries:
             rdata += text.encode("latin-1")[:15].ljust(15, b" ") + bytes((suffix,)) + struct.pack("!H", flags)
         rdata += b"\0" * 46
+        if case == 7:
+            rdata += b"\0" * 5000
         name = label_name([label])
         if case == 3:
             name = struct.pack("!H", 0xC000 | 12)
@@ -225,7 +251,8 @@ class Fake:
         body = head + name + struct.pack("!HHIH", 0x21, 1, 0, len(rdata)) + rdata
         if case == 4:
             body = body[:-50]
-        self.send(137, body, src, "offnet" if case == 6 else "")
+        # From the address asked (as a real host answers), so that only the content is wrong.
+        self.send(137, body, src, "offnet" if case == 6 else "", dest)
 
     def ptr_query(self, tid, names, labels, question, src):
         try:
@@ -248,6 +275,61 @@ class Fake:
         if case == 4:
             body = body[:-4]
         self.send(5353, body, src, "offnet" if case == 6 else "")
+
+
+    # ---- service discovery
+    TYPES = [b"_fakegood", b"_badid", b"_offnet", b"_loop", b"_huge", b"_trunc", b"_bidi", b"_ctrl", b"_path",
+             b"_dot"]
+
+    def dnssd_types(self, tid, question, src):
+        qname = question[:-4]
+        answers = [label_name([t, b"_tcp", b"local"]) for t in self.TYPES]
+        answers += [label_name([b"_bad type", b"_tcp", b"local"]), label_name([b"_evil\x01", b"_tcp", b"local"])]
+        body = struct.pack("!HHHHHH", tid, 0x8400, 1, len(answers), 0, 0) + question
+        for rdata in answers:
+            body += qname + struct.pack("!HHIH", 12, 1, 10, len(rdata)) + rdata
+        self.send(5353, body, src, "")
+
+    def dnssd_instances(self, tid, kind, labels, question, src):
+        kind = kind.encode("latin-1")
+        if kind not in self.TYPES:
+            return
+        qname = question[:-4]
+        services = {
+            b"_fakegood": [(b"Fake Printer", [b"fakehost", b"local"])],
+            b"_badid": [(b"BadId", [b"badidhost", b"local"])],
+            b"_offnet": [(b"Offnet", [b"offnethost", b"local"])],
+            b"_loop": [(b"Loop", [b"loophost", b"local"])],
+            b"_huge": [(b"Huge", [b"hugehost", b"local"])],
+            b"_trunc": [(b"Trunc", [b"trunchost", b"local"])],
+            b"_bidi": [("Invoice\u202efdp.exe".encode(), [b"bidihost", b"local"])],
+            b"_ctrl": [(b"Evil\x01Name", [b"ctrlhost", b"local"]), (b"Fine Name", [b"evil\x07host", b"local"])],
+            b"_path": [(b"Path One", [b"..\\evil", b"local"]), (b"Path Two", [b"evil/x", b"local"])],
+            b"_dot": [(b"Dot", [b"evil.name", b"local"])],
+        }[kind]
+        records = []
+        for instance, target in services:
+            iname = label_name([instance] + labels)
+            records.append(qname + struct.pack("!HHIH", 12, 1, 10, len(iname)) + iname)
+            srv = struct.pack("!HHH", 0, 0, 631) + label_name(target)
+            records.append(iname + struct.pack("!HHIH", 33, 1, 10, len(srv)) + srv)
+            txt = b"\x08model=X1"
+            records.append(iname + struct.pack("!HHIH", 16, 1, 10, len(txt)) + txt)
+        if kind == b"_huge":
+            pad = b"".join(b"\xff" + b"x" * 255 for _ in range(20))
+            records.append(label_name([b"pad", b"local"]) + struct.pack("!HHIH", 16, 1, 10, len(pad)) + pad)
+        head = struct.pack("!HHHHHH", tid ^ (0x5555 if kind == b"_badid" else 0), 0x8400, 1, len(records), 0, 0)
+        body = head + question
+        if kind == b"_loop":
+            # The PTR's data is a pointer to itself.
+            here = len(body) + len(qname) + 10
+            body += qname + struct.pack("!HHIH", 12, 1, 10, 2) + struct.pack("!H", 0xC000 | here)
+            body = body[:6] + struct.pack("!H", 1) + body[8:]
+        else:
+            body += b"".join(records)
+        if kind == b"_trunc":
+            body = body[:-5]
+        self.send(5353, body, src, "offnet" if kind == b"_offnet" else "")
 
 
 def main():

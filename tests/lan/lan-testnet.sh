@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A small LAN of NetBIOS, LLMNR and multicast DNS hosts (real nmbd, llmnrd and avahi-daemon)
-# inside network namespaces, for the LAN resolver's tests and benchmark. Needs root. Uses
-# tests/net/netns-lib.sh.
+# inside network namespaces, for the tests and benchmarks of the LAN resolver and of the
+# multicast DNS and NetBIOS providers. Needs root. Uses tests/net/netns-lib.sh.
 #
 # Usage: tests/lan/lan-testnet.sh COMMAND
 #   start [--fake] [--bench]  builds the LAN and starts the hosts (--fake: the hostile
@@ -13,8 +13,12 @@
 #   exec CMD...        runs CMD inside the client namespace
 #   exec-avahi CMD...  runs CMD inside the client namespace and the mount namespace of its own
 #                      avahi-daemon (start --bench), e.g. avahi-resolve
-#   run-tests BIN ARGS start --fake; run BIN ARGS inside the client namespace; stop, also when
-#                      something fails. For ctest.
+#   exec-quiet CMD...  runs CMD inside the client namespace of the quiet LAN
+#   restart-avahi      stops the client's avahi-daemon and D-Bus (start --bench) and starts them
+#                      again: an empty cache, for a tool that would otherwise answer from it
+#   run-tests BIN ARGS start --fake; run BIN ARGS inside the client namespace (KLAN_LAN=main),
+#                      then inside the quiet LAN's (KLAN_LAN=quiet); stop, also when something
+#                      fails. For ctest.
 #   run-bench CMD ARGS start --bench; run CMD ARGS (as root, in the main namespace: it enters the
 #                      client namespace through `exec` and `exec-avahi`); stop.
 #   join-samba         adds the LLMNR host LLHOST (ksmb-llmnr, 10.213.7.51) and the multicast
@@ -27,15 +31,23 @@
 #   klan-hub      the bridge br0 (multicast snooping off)
 #   klan-nb1      NBONE   10.213.11.11  nmbd only, workgroup LANGRP
 #   klan-nb2      NBTWO   10.213.11.12  nmbd only, workgroup LANGRP
+#   klan-nb3      NBTHREE 10.213.11.13  nmbd only, workgroup SALES
 #   klan-llmnr    LLHOST  10.213.11.21  llmnrd -H LLHOST -i eth0
 #   klan-mdns     avahost 10.213.11.31  avahi-daemon (own D-Bus, own mount namespace), host name
-#                 avahost, service "Office NAS" (_smb._tcp)
-#   klan-fake     10.213.11.40-.46 and .77, and 10.213.99.40 (on no subnet of the client): the
+#                 avahost; services "Office NAS" (_smb._tcp), "avahost" (_workstation._tcp) and
+#                 the record "Office NAS" (_device-info._tcp, model=NAS-4200)
+#   klan-mdns2    studio  10.213.11.32  avahi-daemon as above, host name studio; services
+#                 "studio" (_workstation._tcp), "Studio Files" (_sftp-ssh._tcp and _smb._tcp)
+#                 and "Reception printer" (_ipp._tcp)
+#   klan-fake     10.213.11.40-.49 and .77, and 10.213.99.40 (on no subnet of the client): the
 #                 hostile responder tests/lan/fake_lan_responder.py (--fake)
 #   klan-client   10.213.11.2, where tests run; its hosts file names only itself, its resolv.conf
 #                 points at its own loopback, where nothing listens (the system resolver knows
 #                 none of the LAN's names, as on a typical desktop)
 # 10.213.11.66 is on nobody: a silent address.
+#
+# The quiet LAN (subnet 10.213.12.0/22): klan-qhub and klan-qclient (10.213.12.2) alone, where
+# nobody answers; 1,021 other addresses to ask.
 #
 # Every namespace has a multicast route on its eth0; nothing is added to the main namespace.
 # Environment: KLAN_STATE (state directory, default /run/klan-testnet).
@@ -50,10 +62,18 @@ NET_STATE=${KLAN_STATE:-/run/klan-testnet}
 
 CLIENT=client
 # NetBIOS hosts: short name, octet, NetBIOS name, workgroup
-NB_HOSTS=("nb1 11 NBONE LANGRP" "nb2 12 NBTWO LANGRP")
+NB_HOSTS=("nb1 11 NBONE LANGRP" "nb2 12 NBTWO LANGRP" "nb3 13 NBTHREE SALES")
 LLMNR_HOST="llmnr 21 LLHOST"
-MDNS_HOST="mdns 31 avahost"
+# Multicast DNS hosts: short name, octet, host name, services (see avahi_services)
+MDNS_HOSTS=("mdns 31 avahost nas" "mdns2 32 studio studio")
 FAKE_OCTET=40
+
+# Runs the library with the quiet LAN's names (its own hub and subnet; the prefix is ours too,
+# so a teardown of this network removes it).
+quiet() {
+    local NET_PREFIX=klan-q NET_SUBNET=10.213.12
+    "$@"
+}
 
 # Descriptors this script inherited (such as the lock file of `flock FILE script start`) must
 # not pass to the daemons it leaves running: they would hold the lock until `stop`.
@@ -142,26 +162,49 @@ publish-workstation=no
 EOC
 }
 
-smb_service() {
-    cat <<'EOC'
+# service_file NAME TYPE PORT [TXT]: one avahi static service group
+service_file() {
+    cat <<EOC
 <?xml version="1.0" standalone='no'?>
 <!DOCTYPE service-group SYSTEM "avahi-service.dtd">
 <service-group>
-  <name>Office NAS</name>
-  <service><type>_smb._tcp</type><port>445</port></service>
+  <name>$1</name>
+  <service><type>$2</type><port>$3</port>${4:+<txt-record>$4</txt-record>}</service>
 </service-group>
 EOC
 }
 
-# avahi_host NET_PREFIX_FUNC SHORT NAME: starts D-Bus and avahi-daemon inside the namespace
-# ($1, a full name), in a mount namespace of their own with private /run and services folder.
-# The avahi-daemon's pid (which holds that mount namespace) goes to $NET_STATE/pids/$2.avahi.pid.
+# avahi_services PROFILE DIR: writes the profile's service files into DIR.
+avahi_services() {
+    local dir=$2
+    case $1 in
+    nas)
+        service_file "Office NAS" _smb._tcp 445 >"$dir/smb.service"
+        service_file avahost _workstation._tcp 9 >"$dir/workstation.service"
+        service_file "Office NAS" _device-info._tcp 0 model=NAS-4200 >"$dir/device-info.service"
+        ;;
+    studio)
+        service_file studio _workstation._tcp 9 >"$dir/workstation.service"
+        service_file "Studio Files" _sftp-ssh._tcp 22 >"$dir/sftp.service"
+        service_file "Studio Files" _smb._tcp 445 >"$dir/smb.service"
+        service_file "Reception printer" _ipp._tcp 631 >"$dir/ipp.service"
+        ;;
+    esac
+}
+
+# avahi_host NS SHORT NAME [PROFILE]: starts D-Bus and avahi-daemon inside the namespace NS (a
+# full name), in a mount namespace of their own with private /run and services folder, and
+# publishes the services of PROFILE (see avahi_services). The avahi-daemon's pid (which holds
+# that mount namespace) goes to $NET_STATE/pids/SHORT.avahi.pid.
 avahi_host() {
     local ns=$1 short=$2 name=$3 services=${4:-}
     local dir="$NET_STATE/$short"
     mkdir -p "$dir/services" "$dir/run" "$NET_STATE/pids"
     avahi_conf "$name" eth0 >"$dir/avahi-daemon.conf"
-    [ -n "$services" ] && smb_service >"$dir/services/smb.service"
+    [ -n "$services" ] && avahi_services "$services" "$dir/services"
+    local groups; groups=$(find "$dir/services" -name '*.service' | wc -l)
+    : >"$NET_STATE/$short.avahi.out"
+    rm -f "$dir/run/dbus.pid"
     ip netns exec "$ns" unshare --mount --propagation private sh -c '
         set -e
         # The state folder may lie under /run: take what is needed before /run is replaced.
@@ -183,9 +226,13 @@ avahi_host() {
     done
     [ -s "$dir/run/dbus.pid" ] && cp "$dir/run/dbus.pid" "$NET_STATE/pids/$short.dbus.pid"
     wait_port "$ns" u 5353
-    # avahi probes its host name for about a second before it answers for it.
+    # avahi probes its host name for about a second before it answers for it, and each
+    # service's name after that.
     for i in $(seq 1 100); do
-        grep -q "Server startup complete" "$NET_STATE/$short.avahi.out" && return 0
+        if grep -q "Server startup complete" "$NET_STATE/$short.avahi.out" \
+            && [ "$(grep -c "successfully established" "$NET_STATE/$short.avahi.out")" -ge "$groups" ]; then
+            return 0
+        fi
         sleep 0.05
     done
     echo "error: avahi-daemon in $ns did not start" >&2
@@ -237,9 +284,22 @@ cmd_start() {
     read -r short octet name <<<"$LLMNR_HOST"
     net_add_host "$short" "$octet"
     mcast_route "$(net_ns "$short")"
-    read -r short octet name <<<"$MDNS_HOST"
-    net_add_host "$short" "$octet"
-    mcast_route "$(net_ns "$short")"
+    local services
+    for line in "${MDNS_HOSTS[@]}"; do
+        read -r short octet name services <<<"$line"
+        net_add_host "$short" "$octet"
+        mcast_route "$(net_ns "$short")"
+    done
+
+    quiet net_hub_up
+    quiet net_add_host "$CLIENT" 2
+    ns=$(quiet net_ns "$CLIENT")
+    ip -n "$ns" addr del "10.213.12.2/24" dev eth0
+    ip -n "$ns" addr replace "10.213.12.2/22" brd + dev eth0
+    mcast_route "$ns"
+    printf '127.0.0.1 localhost\n10.213.12.2 kclient\n' >"$(quiet net_etc_file "$CLIENT" hosts)"
+    printf 'nameserver 127.0.0.1\noptions timeout:1 attempts:1\n' >"$(quiet net_etc_file "$CLIENT" resolv.conf)"
+    printf 'hosts: files dns\n' >"$(quiet net_etc_file "$CLIENT" nsswitch.conf)"
 
     net_add_host "$CLIENT" 2
     ns=$(net_ns "$CLIENT")
@@ -256,15 +316,17 @@ cmd_start() {
     done
     read -r short octet name <<<"$LLMNR_HOST"
     net_daemon "$short" llmnrd - llmnrd -H "$name" -i eth0
-    read -r short octet name <<<"$MDNS_HOST"
-    avahi_host "$(net_ns "$short")" "$short" "$name" smb
+    for line in "${MDNS_HOSTS[@]}"; do
+        read -r short octet name services <<<"$line"
+        avahi_host "$(net_ns "$short")" "$short" "$name" "$services"
+    done
     if [ $bench = 1 ]; then
         avahi_host "$ns" "$CLIENT" kclient
     fi
     if [ $fake = 1 ]; then
         net_add_host fake "$FAKE_OCTET"
         local fns; fns=$(net_ns fake)
-        for octet in 41 42 43 44 45 46 77; do
+        for octet in 41 42 43 44 45 46 47 48 49 77; do
             ip -n "$fns" addr add "$NET_SUBNET.$octet/24" dev eth0
         done
         ip -n "$fns" addr add 10.213.99.40/32 dev eth0
@@ -310,13 +372,31 @@ in_client_avahi() {
     nsenter -t "$pid" -n -m env KLAN_STATE="$NET_STATE" KLAN_LAN=main "$@"
 }
 
+in_quiet_client() {
+    ip netns exec "$(quiet net_ns "$CLIENT")" env KLAN_STATE="$NET_STATE" KLAN_LAN=quiet "$@"
+}
+
+restart_client_avahi() {
+    local f pids=()
+    for f in "$NET_STATE/pids/$CLIENT.avahi.pid" "$NET_STATE/pids/$CLIENT.dbus.pid"; do
+        [ -s "$f" ] || { echo "error: the client has no avahi-daemon (start --bench)" >&2; return 1; }
+        pids+=("$(cat "$f")")
+    done
+    _net_stop_pids "${pids[@]}"
+    close_inherited_fds
+    avahi_host "$(net_ns "$CLIENT")" "$CLIENT" kclient
+}
+
 cmd_run_tests() {
     need_root
+    local status=0
     trap 'net_teardown' EXIT
     trap 'exit 130' INT TERM
     net_teardown
     cmd_start --fake
-    in_client "$@"
+    in_client "$@" || status=1
+    in_quiet_client "$@" || status=1
+    return $status
 }
 
 cmd_run_bench() {
@@ -357,7 +437,7 @@ join_samba_hosts() {
     read -r short octet name <<<"$SMB_MDNS"
     samba net_add_host "$short" "$octet"
     mcast_route "ksmb-$short"
-    samba avahi_host "ksmb-$short" "$short" "$name" smb
+    samba avahi_host "ksmb-$short" "$short" "$name" nas
     wait_port ksmb-llmnr u 5355
     trap - ERR
 }
@@ -386,6 +466,8 @@ case "${1:-}" in
     status) need_root; cmd_status ;;
     exec) shift; need_root; in_client "$@" ;;
     exec-avahi) shift; need_root; in_client_avahi "$@" ;;
+    exec-quiet) shift; need_root; in_quiet_client "$@" ;;
+    restart-avahi) need_root; restart_client_avahi ;;
     run-tests) shift; cmd_run_tests "$@" ;;
     run-bench) shift; cmd_run_bench "$@" ;;
     join-samba) join_samba_hosts ;;

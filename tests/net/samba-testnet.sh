@@ -28,7 +28,9 @@
 #                 SILENTGRP stays in their browse lists (for minutes) with nobody behind it.
 #                 KSMB_STALE_GROUP=0 leaves this host out.
 #   ksmb-client   KCLIENT 10.213.7.2   where tests run; /etc/hosts names every server, and
-#                 /etc/samba holds the client's smb.conf (both through /etc/netns/ksmb-client)
+#                 /etc/samba holds the client's smb.conf (both through /etc/netns/ksmb-client).
+#                 KSMB_HOSTS_FILE=0: /etc/hosts names the client alone, so that only the LAN's
+#                 own name services (NetBIOS) know the servers, as on a typical desktop
 #   ksmb-lone     10.213.7.2 on a dummy device joined to nothing: a LAN without any server
 #                 (a test in the client namespace enters it with setns for one thread)
 #
@@ -53,6 +55,7 @@ NET_STATE=${KSMB_STATE:-/run/ksmb-testnet}
 
 CLIENT=client
 STALE_GROUP=${KSMB_STALE_GROUP:-1}
+HOSTS_FILE=${KSMB_HOSTS_FILE:-1}
 # the master that goes away: short name, octet, NetBIOS name, workgroup
 STALE="gone 41 KGONE SILENTGRP"
 SILENT_IP=$NET_SUBNET.66
@@ -173,7 +176,9 @@ cmd_start() {
         chmod 700 "$dir/private"
         server_conf "$dir" "$NET_SUBNET.$octet" "$nbname" "$group" "$master" "$comment" >"$dir/smb.conf"
         net_add_host "$short" "$octet"
-        echo "$NET_SUBNET.$octet $nbname ${nbname,,}" >>"$hosts_file"
+        if [ "$HOSTS_FILE" = 1 ]; then
+            echo "$NET_SUBNET.$octet $nbname ${nbname,,}" >>"$hosts_file"
+        fi
     done
     # The client: its own smb.conf in place of /etc/samba inside its namespace, empty lmhosts,
     # and a resolver that never leaves the namespace.

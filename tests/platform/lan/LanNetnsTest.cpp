@@ -30,7 +30,7 @@ QString WhyNotHere()
     if (self.isEmpty() || self == init)
         return QStringLiteral("in the machine's own network namespace");
     if (qEnvironmentVariable("KLAN_LAN") != u"main")
-        return QStringLiteral("KLAN_LAN is not set: run through tests/lan/lan-testnet.sh");
+        return QStringLiteral("KLAN_LAN is not \"main\": run through tests/lan/lan-testnet.sh, in its main LAN");
     for (const lan::LanInterface &iface : lan::ConnectedInterfaces()) {
         if ((iface.address >> 8) != 0x0ad50b)   // 10.213.11.0/24
             return QStringLiteral("interface %1 is outside the test subnet").arg(iface.name);

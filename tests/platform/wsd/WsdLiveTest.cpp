@@ -1,11 +1,12 @@
 // The provider against real wsdd hosts and a hostile responder, inside the namespaces that
 // tests/wsd/wsd-testnet.sh makes (run through its run-tests command; see CMakeLists.txt).
 // Refuses to run anywhere else: a Probe must never reach the machine's own network.
+#include "platform/DiscoveredAddressBook.h"
 #include "platform/NetworkProvider.h"
 #include "platform/ScriptedResolver.h"
 #include "platform/SystemResolver.h"
+#include "platform/lan/LanResolver.h"
 #include "platform/smb/SmbProvider.h"
-#include "platform/wsd/WsdAddresses.h"
 #include "platform/wsd/WsdDiscovery.h"
 #include "platform/wsd/WsdProvider.h"
 #include "search/SearchEngine.h"
@@ -168,21 +169,22 @@ TEST(WsdLive, CancelStopsTheDiscovery)
 }
 
 // The whole search through the engine and the provider browser. First with the system
-// resolver (the client's /etc/hosts names the wsdd hosts), then with a resolver that knows no
-// name at all: the addresses the computers answered from fill in.
+// resolver (the client's /etc/hosts names the wsdd hosts), then with the LAN resolver on a
+// system resolver that knows no name at all and no LAN to ask: the addresses the computers
+// answered from, which the provider recorded into the run's book, fill in.
 TEST(WsdLive, FullSearchFindsTheHostsWithAddressesAndHonoursTheFilter)
 {
     REQUIRE_LAN("main");
     // `resolver` gets the address book that the run's provider records into.
-    using MakeResolver = std::function<std::shared_ptr<Resolver>(std::shared_ptr<WsdAddressBook>)>;
+    using MakeResolver = std::function<std::shared_ptr<Resolver>(std::shared_ptr<DiscoveredAddressBook>)>;
     const auto run = [](const QString &filter, const MakeResolver &resolver) {
         SearchList list;
         list.AddItem(QStringLiteral("WIN*"), KindHostName, true);
         InMemorySearchWindow window;
-        const auto book = std::make_shared<WsdAddressBook>();
+        const auto book = std::make_shared<DiscoveredAddressBook>();
         auto browser = std::make_shared<ProviderBrowser>(
-            std::vector<std::shared_ptr<NetworkProvider>>{MakeWsdProvider(book, TestOptions())});
-        SearchEngine engine(list, window, resolver(book), browser);
+            std::vector<std::shared_ptr<NetworkProvider>>{MakeWsdProvider(book->Section(), TestOptions())});
+        SearchEngine engine(list, window, resolver(book), browser, {}, {}, {}, book);
         SearchRequest request;
         request.fullMode = true;
         request.domainFilterText = filter;
@@ -199,8 +201,12 @@ TEST(WsdLive, FullSearchFindsTheHostsWithAddressesAndHonoursTheFilter)
                                                                           "  (not joined)\n"));
 
     const auto knowsNothing = ScriptedResolver::FromText({});
-    EXPECT_EQ(run(QStringLiteral("office"),
-                  [&](std::shared_ptr<WsdAddressBook> book) { return MakeResolverWithWsdAddresses(knowsNothing, book); }),
+    const auto fromTheBook = [&](std::shared_ptr<DiscoveredAddressBook> book) {
+        LanResolverSettings settings;
+        settings.interfaces = [] { return std::vector<lan::LanInterface>(); };
+        return std::make_shared<LanResolver>(settings, knowsNothing, book);
+    };
+    EXPECT_EQ(run(QStringLiteral("office"), fromTheBook),
               QStringLiteral("Web Services Discovery (#1)\n"
                              "  OFFICE (#2)\n"
                              "    WIN01;10.213.9.11;\n"
@@ -250,10 +256,12 @@ TEST(WsdWithSmb, FullSearchListsBothProvidersSmbFirst)
     list.AddItem(QStringLiteral("K*"), KindHostName, true);
     list.AddItem(QStringLiteral("WIN*"), KindHostName, true);
     InMemorySearchWindow window;
-    const auto book = std::make_shared<WsdAddressBook>();
+    // The program's resolver and address book.
+    const auto book = std::make_shared<DiscoveredAddressBook>();
     auto browser = std::make_shared<ProviderBrowser>(
-        std::vector<std::shared_ptr<NetworkProvider>>{MakeSmbProvider(), MakeWsdProvider(book)});
-    SearchEngine engine(list, window, MakeResolverWithWsdAddresses(std::make_shared<SystemResolver>(), book), browser);
+        std::vector<std::shared_ptr<NetworkProvider>>{MakeSmbProvider(), MakeWsdProvider(book->Section())});
+    auto resolver = std::make_shared<LanResolver>(LanResolverSettings{}, std::make_shared<SystemResolver>(), book);
+    SearchEngine engine(list, window, resolver, browser, {}, {}, {}, book);
     SearchRequest request;
     request.fullMode = true;
     engine.Search(request);

@@ -1,0 +1,63 @@
+#include "RealNetwork.h"
+
+#include "platform/DiscoveredAddressBook.h"
+#include "platform/NetworkProvider.h"
+#include "platform/SystemResolver.h"
+#include "platform/lan/LanResolver.h"
+#include "platform/lan/MdnsProvider.h"
+#include "platform/lan/NetbiosProvider.h"
+#include "platform/smb/SmbProvider.h"
+#include "platform/wsd/WsdProvider.h"
+#include "search/WorkerPool.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace kestrane {
+
+namespace {
+
+// Lookups in flight at once: a whole /24 of IP items, whose silent addresses each wait for the
+// LAN deadline, then takes one deadline instead of four.
+constexpr int LookupsInFlight = 256;
+// Each of them holds a few sockets (the system resolver's, one per LAN protocol).
+constexpr rlim_t OpenFilesWanted = 8192;
+
+// Desktop sessions start programs with a soft limit of 1,024 open files (for select(), which
+// neither Qt nor this program uses) under a far higher hard limit.
+void RaiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= OpenFilesWanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? OpenFilesWanted : std::min(limit.rlim_max, OpenFilesWanted);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+} // namespace
+
+RealNetwork MakeRealNetwork()
+{
+    RaiseOpenFileLimit();
+    RealNetwork net;
+    net.lookAhead.lookups = LookupsInFlight;
+    WorkerPoolLimits limits;
+    // The lookups, the walk's reads and calls given up on that have not returned yet.
+    limits.maxThreads = 2 * LookupsInFlight;
+    net.workers = WorkerPool::Create(limits);
+    net.discovered = std::make_shared<DiscoveredAddressBook>();
+    // The system resolver, and beside it the LAN (NetBIOS, LLMNR, multicast DNS) and the
+    // addresses the discovery providers found in this run: such computers are often in no DNS
+    // and no hosts file.
+    net.resolver = std::make_shared<LanResolver>(LanResolverSettings{}, std::make_shared<SystemResolver>(), net.discovered);
+    // The SMB browse list first, then WS-Discovery, multicast DNS service discovery and the
+    // NetBIOS neighbourhood; the last three record the computers they find into the book.
+    net.browser = std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{
+        MakeSmbProvider(), MakeWsdProvider(net.discovered->Section()), MakeMdnsProvider({}, net.discovered->Section()),
+        MakeNetbiosProvider({}, net.discovered->Section())});
+    return net;
+}
+
+} // namespace kestrane

@@ -1,0 +1,112 @@
+#include "DiscoveredAddressBook.h"
+
+#include <QHash>
+#include <mutex>
+#include <vector>
+
+namespace kestrane {
+namespace {
+
+bool IsHostAddress(uint32_t address)
+{
+    const uint32_t first = address >> 24;
+    return address != 0 && address != 0xffffffffu && first != 127 && (first & 0xf0) != 0xe0;
+}
+
+QString Dotted(uint32_t address)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(address >> 24)
+        .arg((address >> 16) & 0xff)
+        .arg((address >> 8) & 0xff)
+        .arg(address & 0xff);
+}
+
+} // namespace
+
+struct DiscoveredAddressBook::Shared {
+    struct Entries {
+        QHash<QString, QString> byName;      // upper-cased name -> dotted address
+        QHash<QString, QString> byAddress;   // dotted address -> name as recorded
+        uint64_t run = 0;                    // the book's run the section last began in
+    };
+    std::mutex mutex;
+    uint64_t run = 0;                        // raised by every Clear()
+    std::vector<Entries> sections;           // in the order they were made
+};
+
+class DiscoveredAddressBook::SectionImpl final : public DiscoveredAddresses {
+public:
+    SectionImpl(std::shared_ptr<Shared> shared, size_t index) : m_shared(std::move(shared)), m_index(index) {}
+
+    void BeginRun() override
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->sections[m_index] = {};
+        m_shared->sections[m_index].run = m_shared->run;
+    }
+
+    void Record(const QString &name, uint32_t address) override
+    {
+        if (name.isEmpty() || !IsHostAddress(address))
+            return;
+        const QString key = name.toUpper();
+        const QString dotted = Dotted(address);
+        std::lock_guard lock(m_shared->mutex);
+        Shared::Entries &entries = m_shared->sections[m_index];
+        if (entries.run != m_shared->run || entries.byName.contains(key))
+            return;
+        entries.byName.insert(key, dotted);
+        if (!entries.byAddress.contains(dotted))
+            entries.byAddress.insert(dotted, name);
+    }
+
+private:
+    std::shared_ptr<Shared> m_shared;
+    size_t m_index;
+};
+
+DiscoveredAddressBook::DiscoveredAddressBook() : m_shared(std::make_shared<Shared>()) {}
+
+DiscoveredAddressBook::~DiscoveredAddressBook() = default;
+
+std::shared_ptr<DiscoveredAddresses> DiscoveredAddressBook::Section()
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->sections.emplace_back();
+    m_shared->sections.back().run = m_shared->run;
+    return std::make_shared<SectionImpl>(m_shared, m_shared->sections.size() - 1);
+}
+
+void DiscoveredAddressBook::Clear()
+{
+    std::lock_guard lock(m_shared->mutex);
+    ++m_shared->run;
+    for (Shared::Entries &entries : m_shared->sections)
+        entries = {};
+}
+
+QString DiscoveredAddressBook::AddressOf(const QString &name)
+{
+    const QString key = name.toUpper();
+    std::lock_guard lock(m_shared->mutex);
+    for (const Shared::Entries &entries : m_shared->sections) {
+        const auto it = entries.byName.constFind(key);
+        if (it != entries.byName.cend())
+            return *it;
+    }
+    return {};
+}
+
+QString DiscoveredAddressBook::NameOf(const QString &address)
+{
+    std::lock_guard lock(m_shared->mutex);
+    for (const Shared::Entries &entries : m_shared->sections) {
+        const auto it = entries.byAddress.constFind(address);
+        if (it != entries.byAddress.cend())
+            return *it;
+    }
+    return {};
+}
+
+} // namespace kestrane
