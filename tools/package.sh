@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh package
 dir=${KESTRANE_PACKAGE_DIR:-build-deb}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+# With the tests off nothing looks the test packages up, so CMake would call the variables that
+# hide them unused: they stay, should a later change look them up outside the tests.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr --no-warn-unused-cli \
   -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build "$dir" >&2
 rm -f "$dir"/kestrane_*.deb
