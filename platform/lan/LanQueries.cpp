@@ -2,8 +2,7 @@
 
 #include "LanChecks.h"
 #include "LanLimits.h"
-
-#include <QRandomGenerator>
+#include "LanSockets.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -18,31 +17,6 @@
 
 namespace kestrane::lan {
 namespace {
-
-// Transaction ids that cannot be guessed from outside, never zero, never twice in one lookup.
-class Ids {
-public:
-    uint16_t Next()
-    {
-        for (;;) {
-            const auto id = uint16_t(QRandomGenerator::system()->generate() & 0xffff);
-            if (id != 0 && m_used.insert(id).second)
-                return id;
-        }
-    }
-
-private:
-    std::set<uint16_t> m_used;
-};
-
-sockaddr_in SocketAddress(uint32_t address, uint16_t port)
-{
-    sockaddr_in out{};
-    out.sin_family = AF_INET;
-    out.sin_addr.s_addr = htonl(address);
-    out.sin_port = htons(port);
-    return out;
-}
 
 uint32_t GroupAddress(const char *dotted)
 {
@@ -186,12 +160,10 @@ private:
     // Reads what is waiting on the probe's socket; the sender of the first packet it accepts.
     std::optional<uint32_t> Drain(Probe &probe)
     {
-        char buffer[MaxDatagramBytes + 1];
+        DatagramBuffer buffer;
         for (int i = 0; i < 64; ++i) {
-            sockaddr_in from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = recvfrom(probe.fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
-                                       reinterpret_cast<sockaddr *>(&from), &fromLength);
+            DatagramSender from;
+            const ssize_t n = ReadDatagram(probe.fd, buffer, from);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -199,12 +171,10 @@ private:
                     probe.done = true;   // a live host with nobody on the port
                 return std::nullopt;
             }
-            if (n > MaxDatagramBytes || fromLength < socklen_t(sizeof from) || from.sin_family != AF_INET)
+            const uint32_t sender = from.address;
+            if (n == 0 || from.port != probe.answerPort || !IsOnLink(m_options.interfaces, sender))
                 continue;
-            const uint32_t sender = ntohl(from.sin_addr.s_addr);
-            if (ntohs(from.sin_port) != probe.answerPort || !IsOnLink(m_options.interfaces, sender))
-                continue;
-            switch (probe.accept(QByteArrayView(buffer, n), sender)) {
+            switch (probe.accept(QByteArrayView(buffer.data(), n), sender)) {
             case Probe::Verdict::Answer:
                 return sender;
             case Probe::Verdict::Finished:
@@ -247,7 +217,7 @@ const DnsRecord *FirstAnswer(const DnsMessage &message, const DnsName &name, uin
 
 // A query for `name` and `type` to a multicast group on every multicast interface (or only
 // on `only`); its answer must come from `port`. `take` reads an accepted answer.
-void AddMulticast(Exchange &exchange, Ids &ids, LanProtocol protocol, const char *group, uint16_t port, int ttl,
+void AddMulticast(Exchange &exchange, TransactionIds &ids, LanProtocol protocol, const char *group, uint16_t port, int ttl,
                   const DnsName &name, uint16_t type, const LanQueryOptions &options, const LanInterface *only,
                   std::function<bool(const DnsRecord &)> take)
 {
@@ -296,7 +266,7 @@ std::function<bool(const DnsRecord &)> TakeAddress(QString &out)
 
 // Adds a node status request to `address`; a reply fills `status`. With `needName` a reply
 // without a usable computer name finishes the probe without an answer.
-void AddNodeStatus(Exchange &exchange, Ids &ids, uint32_t address, bool needName, std::optional<NodeStatus> &status)
+void AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, bool needName, std::optional<NodeStatus> &status)
 {
     Probe *probe = exchange.Add(LanProtocol::NetBios, NetBiosPort);
     if (probe == nullptr)
@@ -361,7 +331,7 @@ LanAnswer ForwardOnLan(const ForwardPlan &plan, const LanQueryOptions &options, 
 {
     LanAnswer answer;
     Exchange exchange(options);
-    Ids ids;
+    TransactionIds ids;
     QString netbiosText;
     QString llmnrText;
     QString mdnsText;
@@ -423,7 +393,7 @@ LanAnswer ReverseOnLan(uint32_t address, const LanQueryOptions &options, Clock::
     if (!ReverseGoesToLan(address, options))
         return answer;
     Exchange exchange(options);
-    Ids ids;
+    TransactionIds ids;
     std::optional<NodeStatus> status;
     QString mdnsText;
     if (options.netbios)
@@ -454,7 +424,7 @@ std::optional<NodeStatus> QueryNodeStatus(uint32_t address, const LanQueryOption
     if (!IsPlausibleHostAddress(address) || !IsOnLink(options.interfaces, address))
         return std::nullopt;
     Exchange exchange(options);
-    Ids ids;
+    TransactionIds ids;
     std::optional<NodeStatus> status;
     AddNodeStatus(exchange, ids, address, false, status);
     if (exchange.Run(deadline, interrupt).answered == nullptr)

@@ -25,6 +25,21 @@ sockaddr_in SocketAddress(uint32_t address, uint16_t port)
     return out;
 }
 
+ssize_t ReadDatagram(int fd, DatagramBuffer &buffer, DatagramSender &from)
+{
+    sockaddr_in source{};
+    socklen_t sourceLength = sizeof source;
+    const ssize_t n = recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC,
+                               reinterpret_cast<sockaddr *>(&source), &sourceLength);
+    if (n < 0)
+        return -1;
+    if (n > MaxDatagramBytes || sourceLength < socklen_t(sizeof source) || source.sin_family != AF_INET)
+        return 0;
+    from.address = ntohl(source.sin_addr.s_addr);
+    from.port = ntohs(source.sin_port);
+    return n;
+}
+
 uint16_t TransactionIds::Next()
 {
     for (;;) {

@@ -461,24 +461,19 @@ private:
     bool Receive()
     {
         bool news = false;
-        char buffer[MaxDatagramBytes + 1];
+        DatagramBuffer buffer;
         for (int i = 0; i < MaxReadsPerWake; ++i) {
-            sockaddr_in from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = recvfrom(m_socket.Fd(), buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
-                                       reinterpret_cast<sockaddr *>(&from), &fromLength);
+            DatagramSender from;
+            const ssize_t n = ReadDatagram(m_socket.Fd(), buffer, from);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
                 break;
             }
-            if (n > MaxDatagramBytes || fromLength < socklen_t(sizeof from) || from.sin_family != AF_INET
-                || ntohs(from.sin_port) != MdnsPort)
+            const uint32_t sender = from.address;
+            if (n == 0 || from.port != MdnsPort || !IsPlausibleHostAddress(sender) || !IsOnLink(m_interfaces, sender))
                 continue;
-            const uint32_t sender = ntohl(from.sin_addr.s_addr);
-            if (!IsPlausibleHostAddress(sender) || !IsOnLink(m_interfaces, sender))
-                continue;
-            news = m_collector.Take(QByteArrayView(buffer, n), sender, m_clock.elapsed()) || news;
+            news = m_collector.Take(QByteArrayView(buffer.data(), n), sender, m_clock.elapsed()) || news;
         }
         return news;
     }

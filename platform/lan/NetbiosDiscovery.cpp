@@ -238,25 +238,22 @@ private:
     bool Receive()
     {
         bool news = false;
-        char buffer[MaxDatagramBytes + 1];
+        DatagramBuffer buffer;
         for (int i = 0; i < MaxReadsPerWake; ++i) {
-            sockaddr_in from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = recvfrom(m_socket.Fd(), buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
-                                       reinterpret_cast<sockaddr *>(&from), &fromLength);
+            DatagramSender from;
+            const ssize_t n = ReadDatagram(m_socket.Fd(), buffer, from);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
                 break;
             }
-            if (n > MaxDatagramBytes || fromLength < socklen_t(sizeof from) || from.sin_family != AF_INET
-                || ntohs(from.sin_port) != NetBiosPort)
+            if (n == 0 || from.port != NetBiosPort)
                 continue;
-            const uint32_t sender = ntohl(from.sin_addr.s_addr);
+            const uint32_t sender = from.address;
             const auto asked = m_ids.find(sender);
             if (asked == m_ids.end() || !asked->second.sent || asked->second.answered)
                 continue;
-            auto host = ReadNeighbour(QByteArrayView(buffer, n), asked->second.id, sender);
+            auto host = ReadNeighbour(QByteArrayView(buffer.data(), n), asked->second.id, sender);
             if (!host)
                 continue;   // another copy may still come right
             asked->second.answered = true;
