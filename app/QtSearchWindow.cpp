@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
 
 namespace kestrane {
 
@@ -96,36 +95,12 @@ void QtSearchWindow::Yield()
 
 void QtSearchWindow::WaitForEvents(int maxMs)
 {
-    if (m_wokenEarly) {
-        // A wake-up arrived while nobody waited: the worker is done already.
-        m_wokenEarly = false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return;
-    }
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(qMax(0, maxMs));
-    QEventLoop *outer = m_waiting;
-    m_waiting = &loop;
-    loop.exec();
-    m_waiting = outer;
-    m_wokenEarly = false;
+    m_wait.Wait(maxMs);
 }
 
 void QtSearchWindow::WakeUp()
 {
-    // Any thread: post the wake-up to the window's thread.
-    QMetaObject::invokeMethod(this, &QtSearchWindow::Woken, Qt::QueuedConnection);
-}
-
-void QtSearchWindow::Woken()
-{
-    if (m_waiting)
-        m_waiting->quit();
-    else
-        m_wokenEarly = true;
+    m_wait.WakeUp();
 }
 
 void QtSearchWindow::SetWaitCursor(bool on)

@@ -1,12 +1,12 @@
 #pragma once
 // The window's side of a search run: the results tree, the status panels, the search group
 // and buttons, the cursor, and the event processing while the run waits.
+#include "search/EventLoopWait.h"
 #include "search/SearchWindow.h"
 
 #include <QObject>
 #include <functional>
 
-class QEventLoop;
 class QWidget;
 
 namespace kestrane {
@@ -58,11 +58,8 @@ public:
     void RequestFinalSort() override;
 
 private:
-    void Woken();
-
     QtSearchWindowParts m_parts;
-    QEventLoop *m_waiting = nullptr;
-    bool m_wokenEarly = false;
+    EventLoopWait m_wait;
     bool m_waitCursor = false;
 };
 
