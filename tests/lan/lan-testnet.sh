@@ -86,29 +86,6 @@ close_inherited_fds() {
     done
 }
 
-need_root() {
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "error: $0 needs root (network namespaces)" >&2
-        exit 1
-    fi
-}
-
-mcast_route() {
-    ip -n "$1" route replace 224.0.0.0/4 dev eth0
-}
-
-wait_port() {
-    local ns=$1 proto=$2 port=$3 i
-    for i in $(seq 1 100); do
-        if ip netns exec "$ns" ss -lnH "-$proto" "sport = :$port" | grep -q .; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    echo "error: nothing listens on $proto/$port in $ns" >&2
-    return 1
-}
-
 # Waits until a broadcast name query from the client finds NAME at ADDRESS.
 wait_nmbd() {
     local name=$1 address=$2 i
@@ -225,7 +202,7 @@ avahi_host() {
         sleep 0.05
     done
     [ -s "$dir/run/dbus.pid" ] && cp "$dir/run/dbus.pid" "$NET_STATE/pids/$short.dbus.pid"
-    wait_port "$ns" u 5353
+    net_wait_port "$ns" u 5353
     # avahi probes its host name for about a second before it answers for it, and each
     # service's name after that.
     for i in $(seq 1 100); do
@@ -256,7 +233,7 @@ show_logs() {
 }
 
 cmd_start() {
-    need_root
+    net_need_root
     close_inherited_fds
     local fake=0 bench=0 arg
     for arg in "$@"; do
@@ -279,16 +256,16 @@ cmd_start() {
     for line in "${NB_HOSTS[@]}"; do
         read -r short octet nbname group <<<"$line"
         net_add_host "$short" "$octet"
-        mcast_route "$(net_ns "$short")"
+        net_mcast_route "$(net_ns "$short")"
     done
     read -r short octet name <<<"$LLMNR_HOST"
     net_add_host "$short" "$octet"
-    mcast_route "$(net_ns "$short")"
+    net_mcast_route "$(net_ns "$short")"
     local services
     for line in "${MDNS_HOSTS[@]}"; do
         read -r short octet name services <<<"$line"
         net_add_host "$short" "$octet"
-        mcast_route "$(net_ns "$short")"
+        net_mcast_route "$(net_ns "$short")"
     done
 
     quiet net_hub_up
@@ -296,14 +273,14 @@ cmd_start() {
     ns=$(quiet net_ns "$CLIENT")
     ip -n "$ns" addr del "10.213.12.2/24" dev eth0
     ip -n "$ns" addr replace "10.213.12.2/22" brd + dev eth0
-    mcast_route "$ns"
+    net_mcast_route "$ns"
     printf '127.0.0.1 localhost\n10.213.12.2 kclient\n' >"$(quiet net_etc_file "$CLIENT" hosts)"
     printf 'nameserver 127.0.0.1\noptions timeout:1 attempts:1\n' >"$(quiet net_etc_file "$CLIENT" resolv.conf)"
     printf 'hosts: files dns\n' >"$(quiet net_etc_file "$CLIENT" nsswitch.conf)"
 
     net_add_host "$CLIENT" 2
     ns=$(net_ns "$CLIENT")
-    mcast_route "$ns"
+    net_mcast_route "$ns"
     # Answers from an address on no subnet of ours must reach the program to be refused there.
     ip netns exec "$ns" sysctl -q -w net.ipv4.conf.all.rp_filter=0 net.ipv4.conf.eth0.rp_filter=0
     printf '127.0.0.1 localhost\n%s.2 kclient\n' "$NET_SUBNET" >"$(net_etc_file "$CLIENT" hosts)"
@@ -330,22 +307,22 @@ cmd_start() {
             ip -n "$fns" addr add "$NET_SUBNET.$octet/24" dev eth0
         done
         ip -n "$fns" addr add 10.213.99.40/32 dev eth0
-        mcast_route "$fns"
+        net_mcast_route "$fns"
         : >"$NET_STATE/fake-packets.log"
         net_daemon fake responder - python3 "$here/fake_lan_responder.py" --address "$NET_SUBNET.$FAKE_OCTET" \
             --offnet 10.213.99.40 --redirect "$NET_SUBNET.77" --log "$NET_STATE/fake-packets.log"
-        wait_port "$fns" u 5353
+        net_wait_port "$fns" u 5353
     fi
     for line in "${NB_HOSTS[@]}"; do
         read -r short octet nbname group <<<"$line"
-        wait_port "$(net_ns "$short")" u 137
+        net_wait_port "$(net_ns "$short")" u 137
     done
     # nmbd answers name queries only once it has registered its names (a few seconds).
     for line in "${NB_HOSTS[@]}"; do
         read -r short octet nbname group <<<"$line"
         wait_nmbd "$nbname" "$NET_SUBNET.$octet"
     done
-    wait_port "$(net_ns llmnr)" u 5355
+    net_wait_port "$(net_ns llmnr)" u 5355
     trap - ERR
 }
 
@@ -388,7 +365,7 @@ restart_client_avahi() {
 }
 
 cmd_run_tests() {
-    need_root
+    net_need_root
     local status=0
     trap 'net_teardown' EXIT
     trap 'exit 130' INT TERM
@@ -400,7 +377,7 @@ cmd_run_tests() {
 }
 
 cmd_run_bench() {
-    need_root
+    net_need_root
     trap 'net_teardown' EXIT
     trap 'exit 130' INT TERM
     net_teardown
@@ -418,7 +395,7 @@ samba() {
 }
 
 join_samba_hosts() {
-    need_root
+    net_need_root
     close_inherited_fds
     if ! ip netns list | awk '{print $1}' | grep -qx ksmb-client; then
         echo "error: the Samba test network is not running (tests/net/samba-testnet.sh start)" >&2
@@ -428,17 +405,17 @@ join_samba_hosts() {
     trap 'echo "error: join-samba failed; removing what it added" >&2; leave_samba_hosts' ERR
     mkdir -p "$NET_STATE/samba/pids"
     ip -n ksmb-hub link set br0 type bridge mcast_snooping 0
-    mcast_route ksmb-client
+    net_mcast_route ksmb-client
     local short octet name
     read -r short octet name <<<"$SMB_LLMNR"
     samba net_add_host "$short" "$octet"
-    mcast_route "ksmb-$short"
+    net_mcast_route "ksmb-$short"
     samba net_daemon "$short" llmnrd - llmnrd -H "$name" -i eth0
     read -r short octet name <<<"$SMB_MDNS"
     samba net_add_host "$short" "$octet"
-    mcast_route "ksmb-$short"
+    net_mcast_route "ksmb-$short"
     samba avahi_host "ksmb-$short" "$short" "$name" nas
-    wait_port ksmb-llmnr u 5355
+    net_wait_port ksmb-llmnr u 5355
     trap - ERR
 }
 
@@ -462,15 +439,15 @@ leave_samba_hosts() {
 
 case "${1:-}" in
     start) shift; cmd_start "$@" ;;
-    stop) need_root; net_teardown ;;
-    status) need_root; cmd_status ;;
-    exec) shift; need_root; in_client "$@" ;;
-    exec-avahi) shift; need_root; in_client_avahi "$@" ;;
-    exec-quiet) shift; need_root; in_quiet_client "$@" ;;
-    restart-avahi) need_root; restart_client_avahi ;;
+    stop) net_need_root; net_teardown ;;
+    status) net_need_root; cmd_status ;;
+    exec) shift; net_need_root; in_client "$@" ;;
+    exec-avahi) shift; net_need_root; in_client_avahi "$@" ;;
+    exec-quiet) shift; net_need_root; in_quiet_client "$@" ;;
+    restart-avahi) net_need_root; restart_client_avahi ;;
     run-tests) shift; cmd_run_tests "$@" ;;
     run-bench) shift; cmd_run_bench "$@" ;;
     join-samba) join_samba_hosts ;;
-    leave-samba) need_root; leave_samba_hosts ;;
+    leave-samba) net_need_root; leave_samba_hosts ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d'; exit 2 ;;
 esac

@@ -27,6 +27,9 @@
 #                                  /etc/netns/${NET_PREFIX}* and NET_STATE; also cleans what a
 #                                  crashed run left behind. Safe to call any number of times.
 #   net_namespaces                 lists our existing namespaces
+#   net_need_root                  exits with a message unless run as root
+#   net_mcast_route NS             routes multicast out of eth0 in namespace NS (no default route there)
+#   net_wait_port NS PROTO PORT    waits (up to 5 s) until something listens on PROTO (u or t) PORT in NS
 #
 # Everything needs root.
 
@@ -35,6 +38,29 @@
 : "${NET_STATE:?set NET_STATE}"
 
 net_ns() { printf '%s%s\n' "$NET_PREFIX" "$1"; }
+
+net_need_root() {
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "error: $0 needs root (network namespaces)" >&2
+        exit 1
+    fi
+}
+
+net_mcast_route() {
+    ip -n "$1" route replace 224.0.0.0/4 dev eth0
+}
+
+net_wait_port() {
+    local ns=$1 proto=$2 port=$3 i
+    for i in $(seq 1 100); do
+        if ip netns exec "$ns" ss -lnH "-$proto" "sport = :$port" | grep -q .; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "error: nothing listens on $proto/$port in $ns" >&2
+    return 1
+}
 
 net_namespaces() {
     ip netns list 2>/dev/null | awk '{print $1}' | grep -E "^${NET_PREFIX}" || true

@@ -68,13 +68,6 @@ HOSTS=(
     "os 21 KOTHER OTHERGRP yes other server"
 )
 
-need_root() {
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "error: $0 needs root (network namespaces)" >&2
-        exit 1
-    fi
-}
-
 server_conf() {
     local dir=$1 ip=$2 nbname=$3 group=$4 master=$5 comment=$6
     local browse
@@ -149,7 +142,7 @@ EOF
 }
 
 cmd_start() {
-    need_root
+    net_need_root
     set -E
     trap 'echo "error: start failed; removing the network" >&2; net_teardown' ERR
     # State without a network is what a run that never reached `stop` left (a reboot, a killed
@@ -234,7 +227,7 @@ master_workgroups() {
 }
 
 cmd_wait() {
-    need_root
+    net_need_root
     local bound=${1:-90} start now list missing
     start=$(date +%s)
     if [ -e "$NET_STATE/complete" ] && ip netns list | awk '{print $1}' | grep -qx "$(net_ns "$CLIENT")"; then
@@ -290,7 +283,7 @@ retire_stale_master() {
 }
 
 cmd_silence() {
-    need_root
+    net_need_root
     local lmhosts; lmhosts=$(net_etc_file "$CLIENT" samba/lmhosts)
     case "${1:-}" in
         on)
@@ -325,9 +318,9 @@ case "${1:-}" in
     start) cmd_start ;;
     wait) shift; cmd_wait "$@" ;;
     up) shift; cmd_start; cmd_wait "$@" ;;
-    stop) need_root; net_teardown ;;
-    status) need_root; cmd_status ;;
+    stop) net_need_root; net_teardown ;;
+    status) net_need_root; cmd_status ;;
     silence) shift; cmd_silence "$@" ;;
-    exec) shift; need_root; exec ip netns exec "$(net_ns "$CLIENT")" "$@" ;;
+    exec) shift; net_need_root; exec ip netns exec "$(net_ns "$CLIENT")" "$@" ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d'; exit 2 ;;
 esac

@@ -50,34 +50,10 @@ HOSTS=(
     "win03 13 -n WIN03 -w OFFICE -U 5e1b0a11-0000-4000-8000-0000000a0013"
 )
 
-need_root() {
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "error: $0 needs root (network namespaces)" >&2
-        exit 1
-    fi
-}
-
 # Runs the library with the quiet LAN's names (its own hub and subnet).
 quiet() {
     local NET_PREFIX=kwsd-q NET_SUBNET=10.213.10
     "$@"
-}
-
-mcast_route() {
-    ip -n "$1" route replace 224.0.0.0/4 dev eth0
-}
-
-# Waits until a UDP or TCP port is bound inside a namespace.
-wait_port() {
-    local ns=$1 proto=$2 port=$3 i
-    for i in $(seq 1 100); do
-        if ip netns exec "$ns" ss -lnH "-$proto" "sport = :$port" | grep -q .; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    echo "error: nothing listens on $proto/$port in $ns" >&2
-    return 1
 }
 
 wsdd_bin() {
@@ -85,7 +61,7 @@ wsdd_bin() {
 }
 
 cmd_start() {
-    need_root
+    net_need_root
     local fake=0
     [ "${1:-}" = --fake ] && fake=1
     if ! [ -x "$(wsdd_bin)" ]; then
@@ -107,16 +83,16 @@ cmd_start() {
     for line in "${HOSTS[@]}"; do
         read -r short octet args <<<"$line"
         net_add_host "$short" "$octet"
-        mcast_route "$(net_ns "$short")"
+        net_mcast_route "$(net_ns "$short")"
         echo "$NET_SUBNET.$octet ${short^^} $short" >>"$hosts_file"
     done
     net_add_host "$CLIENT" 2
-    mcast_route "$(net_ns "$CLIENT")"
+    net_mcast_route "$(net_ns "$CLIENT")"
     printf 'nameserver 127.0.0.1\noptions timeout:1 attempts:1\n' >"$(net_etc_file "$CLIENT" resolv.conf)"
 
     quiet net_hub_up
     quiet net_add_host "$CLIENT" 2
-    mcast_route kwsd-q"$CLIENT"
+    net_mcast_route kwsd-q"$CLIENT"
     cp "$hosts_file" "$(quiet net_etc_file "$CLIENT" hosts)"
     printf 'nameserver 127.0.0.1\noptions timeout:1 attempts:1\n' >"$(quiet net_etc_file "$CLIENT" resolv.conf)"
 
@@ -129,23 +105,23 @@ cmd_start() {
         net_add_host fake 20
         ns=$(net_ns fake)
         ip -n "$ns" addr add "$NET_SUBNET.21/24" dev eth0
-        mcast_route "$ns"
+        net_mcast_route "$ns"
         : >"$NET_STATE/fake-requests.log"
         net_daemon fake responder - python3 "$here/fake_responder.py" \
             --address "$NET_SUBNET.20" --foreign "$NET_SUBNET.21" --log "$NET_STATE/fake-requests.log"
-        wait_port "$ns" u 3702
-        wait_port "$ns" t 5357
+        net_wait_port "$ns" u 3702
+        net_wait_port "$ns" t 5357
     fi
     for line in "${HOSTS[@]}"; do
         read -r short octet args <<<"$line"
-        wait_port "$(net_ns "$short")" u 3702
-        wait_port "$(net_ns "$short")" t 5357
+        net_wait_port "$(net_ns "$short")" u 3702
+        net_wait_port "$(net_ns "$short")" t 5357
     done
     trap - ERR
 }
 
 cmd_stop() {
-    need_root
+    net_need_root
     net_teardown
 }
 
@@ -165,7 +141,7 @@ in_client() {
 }
 
 cmd_run_tests() {
-    need_root
+    net_need_root
     local bin=$1; shift
     local status=0
     trap 'net_teardown' EXIT
@@ -178,7 +154,7 @@ cmd_run_tests() {
 }
 
 cmd_run_bench() {
-    need_root
+    net_need_root
     local bin=$1; shift
     trap 'net_teardown' EXIT
     trap 'exit 130' INT TERM
@@ -200,7 +176,7 @@ samba() {
 }
 
 join_samba_hosts() {
-    need_root
+    net_need_root
     if ! ip netns list | awk '{print $1}' | grep -qx ksmb-client; then
         echo "error: the Samba test network is not running (tests/net/samba-testnet.sh start)" >&2
         return 1
@@ -209,19 +185,19 @@ join_samba_hosts() {
     trap 'echo "error: join-samba failed; removing what it added" >&2; leave_samba_hosts' ERR
     mkdir -p "$NET_STATE/samba/pids"
     ip -n ksmb-hub link set br0 type bridge mcast_snooping 0
-    mcast_route ksmb-client
+    net_mcast_route ksmb-client
     local line short octet args
     for line in "${SMB_HOSTS[@]}"; do
         read -r short octet args <<<"$line"
         samba net_add_host "$short" "$octet"
-        mcast_route "ksmb-$short"
+        net_mcast_route "ksmb-$short"
         # shellcheck disable=SC2086
         samba net_daemon "$short" wsdd - "$(wsdd_bin)" -i eth0 -4 -s -v $args
     done
     for line in "${SMB_HOSTS[@]}"; do
         read -r short octet args <<<"$line"
-        wait_port "ksmb-$short" u 3702
-        wait_port "ksmb-$short" t 5357
+        net_wait_port "ksmb-$short" u 3702
+        net_wait_port "ksmb-$short" t 5357
     done
     trap - ERR
 }
@@ -246,7 +222,7 @@ leave_samba_hosts() {
 }
 
 cmd_run_with_samba() {
-    need_root
+    net_need_root
     local bin=$1; shift
     trap 'leave_samba_hosts' EXIT
     trap 'exit 130' INT TERM
@@ -256,13 +232,13 @@ cmd_run_with_samba() {
 
 case "${1:-}" in
     join-samba) join_samba_hosts ;;
-    leave-samba) need_root; leave_samba_hosts ;;
+    leave-samba) net_need_root; leave_samba_hosts ;;
     run-with-samba) shift; cmd_run_with_samba "$@" ;;
     start) shift; cmd_start "$@" ;;
     stop) cmd_stop ;;
-    status) need_root; cmd_status ;;
-    exec) shift; need_root; in_client "$(net_ns "$CLIENT")" env KWSD_LAN=main "$@" ;;
-    exec-quiet) shift; need_root; in_client kwsd-q"$CLIENT" env KWSD_LAN=quiet "$@" ;;
+    status) net_need_root; cmd_status ;;
+    exec) shift; net_need_root; in_client "$(net_ns "$CLIENT")" env KWSD_LAN=main "$@" ;;
+    exec-quiet) shift; net_need_root; in_client kwsd-q"$CLIENT" env KWSD_LAN=quiet "$@" ;;
     run-tests) shift; cmd_run_tests "$@" ;;
     run-bench) shift; cmd_run_bench "$@" ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d'; exit 2 ;;
