@@ -5,21 +5,14 @@
 #include "platform/lan/LanChecks.h"
 #include "platform/lan/NetBios.h"
 
-#include <QFile>
+#include "LanSamples.h"
 #include <gtest/gtest.h>
 
 using namespace kestrane::lan;
+using kestrane::lan::testing::Sample;
+using kestrane::lan::testing::SampleId;
 
 namespace {
-
-constexpr uint16_t SampleId = 0x4b31;
-
-QByteArray Sample(const char *name)
-{
-    QFile file(QStringLiteral(KLAN_SAMPLES "/%1.bin").arg(QLatin1String(name)));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
-}
 
 DnsName Name(const char *dotted)
 {

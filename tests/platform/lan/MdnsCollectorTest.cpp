@@ -6,23 +6,17 @@
 #include "platform/lan/LanLimits.h"
 #include "platform/lan/MdnsDiscovery.h"
 
-#include <QFile>
+#include "LanSamples.h"
 #include <gtest/gtest.h>
 
 using namespace kestrane::lan;
+using kestrane::lan::testing::SampleFile;
 
 namespace {
 
 constexpr uint32_t Avahost = 0x0ad50b1f;   // 10.213.11.31
 constexpr uint32_t Studio = 0x0ad50b20;    // 10.213.11.32
 constexpr uint32_t Other = 0x0ad50b28;     // 10.213.11.40
-
-QByteArray SampleFile(const QString &name)
-{
-    QFile file(QStringLiteral(KLAN_SAMPLES "/") + name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    return file.readAll();
-}
 
 // The answers of a captured conversation, in the order they were asked for.
 std::vector<QByteArray> Conversation(const char *host)
