@@ -36,7 +36,8 @@ class FormStorage {
 public:
     static constexpr const char *Section = "TfrmKestrane";
 
-    explicit FormStorage(FormStorageControls controls, QString path = SettingsFile::DefaultPath());
+    // `path`: the settings file (KestraneServices::settingsPath).
+    explicit FormStorage(FormStorageControls controls, QString path);
 
     // Where a failure to read or save the settings is reported (the window: the general error
     // box); by default the log.

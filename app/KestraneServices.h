@@ -1,9 +1,10 @@
 #pragma once
 // The one way in for everything the window and its views use beyond their own widgets. main()
-// builds the real services (or a made-up network) and hands them to the window; tests build
-// their own. Every service must be given: the window makes none itself.
+// builds the real services (or a made-up network) and the tests their own, both through
+// BuildServices(), and hand them to the window. The window makes no service itself.
 #include "search/SearchEngine.h"
 
+#include <QString>
 #include <memory>
 
 namespace kestrane {
@@ -30,9 +31,22 @@ struct KestraneServices {
     std::shared_ptr<FolderOpener> folderOpener;
     // The threads that make the search runs' platform calls, with their limits.
     std::shared_ptr<WorkerPool> workers;
+    // The file that keeps the window's placement and control states from one run to the next
+    // (main(): SettingsFile::DefaultPath()).
+    QString settingsPath;
     // How long a platform call may take, and how far a run looks ahead.
     SearchDeadlines deadlines;
     SearchLookAhead lookAhead;
 };
+
+// The services from the parts that differ between the program on the real network, the
+// program on a made-up network and the tests: the resolver, the browser, the feedback, the
+// folder opener and the settings path must be given; an empty address book and a pool of the
+// usual limits are made when not given; the deadlines and the look-ahead are kept as given.
+// Throws std::invalid_argument naming the first part that is missing.
+KestraneServices BuildServices(KestraneServices parts);
+
+// Throws std::invalid_argument naming the first service that is missing.
+void RequireComplete(const KestraneServices &services);
 
 } // namespace kestrane

@@ -131,28 +131,10 @@ void TfrmKestrane::Run(F &&handler)
     RunHandler(*m_feedback, this, std::forward<F>(handler));
 }
 
-namespace {
-
-// The services, when every one of them is there.
-KestraneServices Checked(KestraneServices services)
-{
-    const std::pair<bool, const char *> given[] = {
-        {services.resolver != nullptr, "resolver"},         {services.browser != nullptr, "browser"},
-        {services.feedback != nullptr, "feedback"},         {services.folderOpener != nullptr, "folder opener"},
-        {services.workers != nullptr, "worker pool"},       {services.discovered != nullptr, "discovered-address book"},
-    };
-    for (const auto &[there, name] : given) {
-        if (!there)
-            throw std::invalid_argument(std::string("the window needs a ") + name);
-    }
-    return services;
-}
-
-} // namespace
-
 TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
-    : QMainWindow(parent), m_services(Checked(std::move(services))), m_feedback(m_services.feedback)
+    : QMainWindow(parent), m_services(std::move(services)), m_feedback(m_services.feedback)
 {
+    RequireComplete(m_services);
     setObjectName(QStringLiteral("frmKestrane"));
 
     setWindowTitle(QString::fromLatin1(MainTexts::Caption));
@@ -184,7 +166,8 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
 
     // The controls' own state signals run their click reactions, so none are passed here.
     m_formStorage = std::make_unique<FormStorage>(
-        FormStorageControls{this, edFilterDomain, rbName, rbIP, cbIpRange, cbResolveIpAddr, {}, {}, {}, {}});
+        FormStorageControls{this, edFilterDomain, rbName, rbIP, cbIpRange, cbResolveIpAddr, {}, {}, {}, {}},
+        m_services.settingsPath);
     m_formStorage->SetErrorBox([this](const QString &message) { m_feedback->GeneralErrorBox(this, message); });
 }
 

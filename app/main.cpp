@@ -1,9 +1,9 @@
 // Kestrane: finds computers on a Windows-style local network.
 //
 // main() is the one place that builds the program's services and hands them to the window
-// (KestraneServices): the name resolver, the network browser, the user feedback, the folder
-// opener, the worker pool, and the book of the addresses that the discovery providers found in
-// the current run, which the resolver reads.
+// (KestraneServices, through BuildServices): the name resolver, the network browser, the user
+// feedback, the folder opener, the settings path, the worker pool, and the book of the addresses
+// that the discovery providers found in the current run, which the resolver reads.
 //
 // Environment, for screenshots and trying the program out only:
 //   KESTRANE_FAKE_NETWORK=<file>  use the made-up network of the file instead of the real one
@@ -20,8 +20,8 @@
 #include "RealNetwork.h"
 #include "ScreenshotRun.h"
 #include "UnitMain.h"
-#include "platform/DiscoveredAddressBook.h"
 #include "platform/desktop/FolderOpener.h"
+#include "platform/desktop/SettingsFile.h"
 #include "search/WorkerPool.h"
 #include "views/QtUserFeedback.h"
 
@@ -43,10 +43,10 @@ int main(int argc, char **argv)
         }
     }
 
-    KestraneServices services;
-    services.feedback = std::make_shared<QtUserFeedback>();
+    KestraneServices parts;
+    parts.feedback = std::make_shared<QtUserFeedback>();
     // An error that escapes every handler ends in the general error box.
-    KestraneApplication app(argc, argv, [feedback = services.feedback](const QString &message) {
+    KestraneApplication app(argc, argv, [feedback = parts.feedback](const QString &message) {
         feedback->GeneralErrorBox(QApplication::activeWindow(), message);
     });
     QApplication::setApplicationName(QStringLiteral("kestrane"));
@@ -54,7 +54,8 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrane"));
     SetUpApplication(app);
 
-    services.folderOpener = std::make_shared<DesktopFolderOpener>();
+    parts.folderOpener = std::make_shared<DesktopFolderOpener>();
+    parts.settingsPath = SettingsFile::DefaultPath();
     FakeNetwork fake;
     if (!fakePath.isEmpty()) {
         try {
@@ -63,18 +64,17 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "kestrane: %s\n", error.what());
             return 2;
         }
-        services.resolver = fake.resolver;
-        services.browser = fake.browser;
-        services.discovered = std::make_shared<DiscoveredAddressBook>();
-        services.workers = WorkerPool::Create(WorkerPoolLimits{});
+        parts.resolver = fake.resolver;
+        parts.browser = fake.browser;
     } else {
         RealNetwork net = MakeRealNetwork();
-        services.resolver = std::move(net.resolver);
-        services.browser = std::move(net.browser);
-        services.discovered = std::move(net.discovered);
-        services.workers = std::move(net.workers);
-        services.lookAhead = net.lookAhead;
+        parts.resolver = std::move(net.resolver);
+        parts.browser = std::move(net.browser);
+        parts.discovered = std::move(net.discovered);
+        parts.workers = std::move(net.workers);
+        parts.lookAhead = net.lookAhead;
     }
+    const KestraneServices services = BuildServices(std::move(parts));
 
     int status = 0;
     {

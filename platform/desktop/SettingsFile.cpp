@@ -91,12 +91,17 @@ SettingsFile::Values Dedupe(const SettingsFile::Values &values)
 
 } // namespace
 
+QString SettingsFile::PathIn(const QString &configHome)
+{
+    return configHome + QStringLiteral("/Ravelin Software/Kestrane.conf");
+}
+
 QString SettingsFile::DefaultPath()
 {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/Ravelin Software/Kestrane.conf");
+    return PathIn(base);
 }
 
 SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}

@@ -14,11 +14,14 @@ class SettingsFile {
 public:
     using Values = QList<QPair<QString, QString>>;
 
-    // $XDG_CONFIG_HOME/Ravelin Software/Kestrane.conf, or ~/.config/... when the variable is
-    // unset or not an absolute path.
+    // The file's place under a config folder: <configHome>/Ravelin Software/Kestrane.conf.
+    static QString PathIn(const QString &configHome);
+    // The user's file, from the environment: PathIn($XDG_CONFIG_HOME), or PathIn(~/.config)
+    // when the variable is unset or not an absolute path. main() reads it once and hands it on
+    // (KestraneServices); nothing else looks at the environment for it.
     static QString DefaultPath();
 
-    explicit SettingsFile(QString path = DefaultPath());
+    explicit SettingsFile(QString path);
     const QString &Path() const { return m_path; }
 
     // Reads the file again. A missing file gives no values. Returns false with the reason in

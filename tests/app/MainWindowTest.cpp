@@ -53,21 +53,12 @@ namespace {
 
 using testing::RecordingFeedback;
 
-// A value of the window's section in the stored settings, "<none>" when missing.
-QString StoredSetting(const char *name)
-{
-    SettingsFile file;
-    file.Load();
-    return file.Value(QStringLiteral("TfrmKestrane"), QLatin1String(name)).value_or(QStringLiteral("<none>"));
-}
-
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         // Every window starts from no stored settings and keeps what it saves to itself.
         ASSERT_TRUE(settingsDir.isValid());
-        qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
         resolver = ScriptedResolver::FromText(QStringLiteral(
             "pc01=10.0.0.5\n10.0.0.9>lab-pc.example.org\n10.0.0.5>pc01.example.org"));
         OpenWindow();
@@ -76,11 +67,23 @@ protected:
     void OpenWindow()
     {
         window.reset();
-        window = std::make_unique<TfrmKestrane>(testing::WindowServices(resolver, QString(), feedback));
+        window =
+            std::make_unique<TfrmKestrane>(testing::WindowServices(resolver, QString(), feedback, SettingsPath()));
         ui = std::make_unique<testing::WindowControls>(*window);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    // The windows' settings file, in a folder of the test's own that does not exist yet.
+    QString SettingsPath() const { return SettingsFile::PathIn(settingsDir.path()); }
+
+    // A value of the window's section in the stored settings, "<none>" when missing.
+    QString StoredSetting(const char *name) const
+    {
+        SettingsFile file(SettingsPath());
+        file.Load();
+        return file.Value(QStringLiteral("TfrmKestrane"), QLatin1String(name)).value_or(QStringLiteral("<none>"));
     }
 
     void TearDown() override
@@ -822,7 +825,7 @@ TEST_F(MainWindowTest, EndRequestsCloseTheWindowAndSaveTheSettings)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(SettingsFile::DefaultPath());
+        QFile::remove(SettingsPath());
         OpenWindow();
         QTest::mouseClick(ui->rbIP, Qt::LeftButton);
         EndRequests ends([this](int) { window->EndOnRequest(); });
@@ -983,7 +986,7 @@ TEST_F(QuickSearchTest, ATerminationSignalCancelsTheSearchAndCloses)
 // happens after the run.
 TEST_F(QuickSearchTest, AFailedSaveAtAnExitDuringASearchShowsTwoBoxes)
 {
-    const QString folder = QFileInfo(SettingsFile::DefaultPath()).absolutePath();
+    const QString folder = QFileInfo(SettingsPath()).absolutePath();
     QFile blocker(folder);   // a file where the folder belongs
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -1022,7 +1025,7 @@ TEST_F(QuickSearchTest, ALookupPastItsDeadlineCountsAsNotFound)
 {
     // The hung lookup is never released: the run gives it up after its deadline.
     window.reset();
-    KestraneServices services = testing::WindowServices(resolver, QString(), feedback);
+    KestraneServices services = testing::WindowServices(resolver, QString(), feedback, SettingsPath());
     services.deadlines.lookupMs = 300;
     window = std::make_unique<TfrmKestrane>(services);
     ui = std::make_unique<testing::WindowControls>(*window);
@@ -1057,7 +1060,7 @@ TEST_F(MainWindowTest, ClosingTheWindowWithLookupsInFlightEndsCleanly)
     // 80 addresses whose reverse lookups never answer by themselves: the run starts 64 at
     // once and gives each up at its deadline.
     window.reset();
-    KestraneServices services = testing::WindowServices(resolver, QString(), feedback);
+    KestraneServices services = testing::WindowServices(resolver, QString(), feedback, SettingsPath());
     services.deadlines.lookupMs = 400;
     window = std::make_unique<TfrmKestrane>(services);
     ui = std::make_unique<testing::WindowControls>(*window);

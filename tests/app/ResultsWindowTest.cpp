@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ protected:
         resolver = ScriptedResolver::FromText(
             QStringLiteral("pc01=10.0.0.10\npc02=10.0.0.9\npc03=10.1.0.1\npc10=10.0.0.2"));
         auto window = std::make_unique<TfrmKestrane>(
-            testing::WindowServices(resolver, QString::fromLatin1(ResultsNetwork), feedback, opener));
+            testing::WindowServices(resolver, QString::fromLatin1(ResultsNetwork), feedback, ConfigPath(), opener));
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -127,7 +128,10 @@ protected:
             names << line.section(';', 0, 0);
         return names;
     }
-    static QString ConfigPath() { return SettingsFile::DefaultPath(); }
+    // The windows' settings file, in a folder of the test's own that does not exist yet.
+    QString ConfigPath() const { return SettingsFile::PathIn(settingsDir.path()); }
+
+    QTemporaryDir settingsDir;
 
     std::shared_ptr<ScriptedResolver> resolver;
     std::shared_ptr<testing::RecordingFeedback> feedback = std::make_shared<testing::RecordingFeedback>();
@@ -350,7 +354,8 @@ TEST_F(ResultsWindowTest, AnUnreadableSettingsFileIsReportedAndNeverWrittenOver)
 TEST_F(ResultsWindowTest, AWindowNeverShownStoresNothing)
 {
     {
-        TfrmKestrane window(testing::WindowServices(ScriptedResolver::FromText(QString()), QString(), feedback));
+        TfrmKestrane window(
+            testing::WindowServices(ScriptedResolver::FromText(QString()), QString(), feedback, ConfigPath()));
     }
     EXPECT_FALSE(QFile::exists(ConfigPath()));
 }

@@ -1,12 +1,11 @@
 #pragma once
 // The services a window test hands the window: a scripted resolver, a made-up network, a
-// recording feedback, a fake folder opener, a pool and an (unfilled) address book of its own.
+// recording feedback, a fake folder opener, a settings file of the test's own, and the pool and
+// (unfilled) address book that BuildServices makes.
 #include "app/ApplicationSetup.h"
 #include "app/KestraneServices.h"
-#include "platform/DiscoveredAddressBook.h"
 #include "platform/MemoryBrowser.h"
 #include "platform/ScriptedResolver.h"
-#include "search/WorkerPool.h"
 #include "tests/support/FakeFolderOpener.h"
 #include "tests/support/RecordingFeedback.h"
 
@@ -16,20 +15,19 @@
 namespace kestrane::testing {
 
 inline KestraneServices WindowServices(std::shared_ptr<Resolver> resolver, const QString &network,
-                                       std::shared_ptr<RecordingFeedback> feedback,
+                                       std::shared_ptr<RecordingFeedback> feedback, const QString &settingsPath,
                                        std::shared_ptr<FakeFolderOpener> opener = std::make_shared<FakeFolderOpener>())
 {
     // What main() sets up for the whole application before it makes the window.
     SetUpApplication(*qApp);
-    KestraneServices services;
-    services.resolver = std::move(resolver);
-    services.browser = std::make_shared<MemoryBrowser>(network);
-    services.feedback = std::move(feedback);
-    services.folderOpener = std::move(opener);
-    services.workers = WorkerPool::Create();
-    services.discovered = std::make_shared<DiscoveredAddressBook>();
-    services.deadlines.lookupMs = 5000;
-    return services;
+    KestraneServices parts;
+    parts.resolver = std::move(resolver);
+    parts.browser = std::make_shared<MemoryBrowser>(network);
+    parts.feedback = std::move(feedback);
+    parts.folderOpener = std::move(opener);
+    parts.settingsPath = settingsPath;
+    parts.deadlines.lookupMs = 5000;
+    return BuildServices(std::move(parts));
 }
 
 } // namespace kestrane::testing
