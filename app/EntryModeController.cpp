@@ -52,7 +52,8 @@ void EntryModeController::Connect()
     for (TIPEdit *field : {m_f.IPEdit1, m_f.IPEdit2}) {
         connect(field, &TIPEdit::OnKeyPress, this,
                 [this](TIPEdit *sender, QChar key) { Run([&] { IPEditKeyPress(sender, key); }); });
-        connect(field, &TIPEdit::OctetRangeError, this, [this](const QString &message) { m_feedback.ErrorBox(message); });
+        connect(field, &TIPEdit::OctetRangeError, this,
+                [this](const QString &message) { m_feedback.ErrorBox(message); });
     }
 }
 

@@ -275,11 +275,12 @@ MainControls BuildMainLayout(QMainWindow &window, SearchList &items)
 
 void SetTabOrder(const MainControls &c)
 {
-    QWidget *order[] = {c.TreeList, c.rbName,   c.rbIP,      c.edHostname, c.IPEdit1, c.IPEdit2, c.edFilterDomain,
-                        c.cbResolveIpAddr, c.clbItems, c.cbIpRange, c.bbSearch, c.bbCancel, c.bbAbout,  c.bbExit};
+    QWidget *order[] = {c.TreeList, c.rbName,   c.rbIP,      c.edHostname, c.IPEdit1,  c.IPEdit2, c.edFilterDomain,
+                        c.cbResolveIpAddr,  c.clbItems, c.cbIpRange, c.bbSearch, c.bbCancel, c.bbAbout, c.bbExit};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
-    for (QWidget *w : {static_cast<QWidget *>(c.Label1), static_cast<QWidget *>(c.Bevel1), static_cast<QWidget *>(c.Bevel2)})
+    for (QWidget *w : {static_cast<QWidget *>(c.Label1), static_cast<QWidget *>(c.Bevel1),
+                       static_cast<QWidget *>(c.Bevel2)})
         w->setFocusPolicy(Qt::NoFocus);
 }
 
