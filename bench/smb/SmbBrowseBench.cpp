@@ -9,6 +9,7 @@
 #include "platform/NetworkProvider.h"
 #include "platform/smb/SmbProvider.h"
 #include "search/SearchEngine.h"
+#include "search/WorkerPool.h"
 #include "search/testing/InMemorySearchWindow.h"
 #include "searchlist/SearchList.h"
 
@@ -62,7 +63,7 @@ void BM_WalkFullBrowse(benchmark::State &state)
         list.AddItem(QStringLiteral("*"), KindHostName, true);
         InMemorySearchWindow window;
         window.LogYields = false;
-        SearchEngine engine(list, window, nullptr, browser, {}, lookAhead);
+        SearchEngine engine(list, window, nullptr, browser, {}, lookAhead, WorkerPool::Create());
         SearchRequest request;
         request.fullMode = true;
         engine.Search(request);

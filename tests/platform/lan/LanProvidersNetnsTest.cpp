@@ -9,6 +9,7 @@
 #include "platform/lan/MdnsProvider.h"
 #include "platform/lan/NetbiosProvider.h"
 #include "search/SearchEngine.h"
+#include "search/WorkerPool.h"
 #include "search/testing/InMemorySearchWindow.h"
 #include "searchlist/SearchList.h"
 
@@ -131,7 +132,7 @@ QString Search(const QString &items, const QString &filter, const Providers &pro
     LanResolverSettings settings;
     settings.interfaces = [] { return std::vector<lan::LanInterface>(); };
     auto resolver = std::make_shared<LanResolver>(settings, ScriptedResolver::FromText({}), providers.book);
-    SearchEngine engine(list, window, resolver, browser, {}, {}, {}, providers.book);
+    SearchEngine engine(list, window, resolver, browser, {}, {}, WorkerPool::Create(), providers.book);
     SearchRequest request;
     request.fullMode = true;
     request.domainFilterText = filter;
