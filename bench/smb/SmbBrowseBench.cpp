@@ -6,7 +6,7 @@
 //   once, as the program does; /1: one workgroup at a time.
 #include "tests/support/ClientNamespace.h"
 
-#include "platform/NetworkProvider.h"
+#include "platform/ProviderBrowser.h"
 #include "platform/smb/SmbProvider.h"
 #include "search/SearchEngine.h"
 #include "search/WorkerPool.h"

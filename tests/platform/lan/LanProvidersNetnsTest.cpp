@@ -3,7 +3,7 @@
 // run-tests command; see CMakeLists.txt): in its main LAN and in its quiet one, where nobody
 // answers. Refuses to run anywhere else: no discovery may reach the machine's own network.
 #include "platform/DiscoveredAddressBook.h"
-#include "platform/NetworkProvider.h"
+#include "platform/ProviderBrowser.h"
 #include "platform/ScriptedResolver.h"
 #include "platform/lan/LanResolver.h"
 #include "platform/lan/MdnsProvider.h"

@@ -4,7 +4,7 @@
 // them, however long the system resolver takes, and in no later run. No packet leaves the
 // process: nothing is given an interface.
 #include "platform/DiscoveredAddressBook.h"
-#include "platform/NetworkProvider.h"
+#include "platform/ProviderBrowser.h"
 #include "platform/ScriptedResolver.h"
 #include "platform/lan/LanResolver.h"
 #include "platform/lan/MdnsProvider.h"

@@ -5,6 +5,7 @@
 #include "tests/support/ClientNamespace.h"
 
 #include "platform/SystemResolver.h"
+#include "platform/ProviderBrowser.h"
 #include "platform/smb/SmbProvider.h"
 #include "search/SearchEngine.h"
 #include "search/WorkerPool.h"

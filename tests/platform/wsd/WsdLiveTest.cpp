@@ -2,7 +2,7 @@
 // tests/wsd/wsd-testnet.sh makes (run through its run-tests command; see CMakeLists.txt).
 // Refuses to run anywhere else: a Probe must never reach the machine's own network.
 #include "platform/DiscoveredAddressBook.h"
-#include "platform/NetworkProvider.h"
+#include "platform/ProviderBrowser.h"
 #include "platform/ScriptedResolver.h"
 #include "platform/SystemResolver.h"
 #include "platform/lan/LanResolver.h"
