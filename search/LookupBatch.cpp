@@ -10,12 +10,21 @@
 namespace kestrane {
 
 struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
+    // What a worker holds of one lookup; only the hand-off in it changes.
+    struct Call {
+        Call(size_t number, Kind k, const QString &t, SearchWindow &window)
+            : id(number), kind(k), text(t), handoff(window)
+        {
+        }
+        const size_t id;
+        const Kind kind;
+        const QString text;
+        Handoff<QString> handoff;
+    };
     struct Lookup {
-        Kind kind = Kind::Forward;
-        QString text;
+        std::shared_ptr<Call> call;
         bool submitted = false;   // handed to the pool (or answered without a worker)
-        bool settled = false;     // answered or given up after it was submitted: no longer in flight
-        std::shared_ptr<Handoff<QString>> handoff;
+        bool settled = false;     // answered or given up: never started again, no longer in flight
     };
 
     std::mutex mutex;
@@ -27,43 +36,43 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
     std::deque<Lookup> lookups;       // a deque keeps references stable as lookups are added
 
     // With the mutex held: takes lookup `id` for submission, past the limit.
-    std::shared_ptr<Handoff<QString>> Take(size_t id)
+    std::shared_ptr<Call> Take(size_t id)
     {
         Lookup &l = lookups[id];
-        if (l.submitted || l.handoff->State() != HandoffState::Queued)
+        if (l.submitted || l.settled)
             return {};
         l.submitted = true;
         ++inFlight;
-        return l.handoff;
+        return l.call;
     }
 
     // With the mutex held: takes lookups for submission while there is room. The caller
     // submits them after unlocking.
-    std::vector<size_t> TakeStartable()
+    std::vector<std::shared_ptr<Call>> TakeStartable()
     {
-        std::vector<size_t> ids;
+        std::vector<std::shared_ptr<Call>> calls;
         while (inFlight < inFlightLimit && nextToStart < lookups.size()) {
-            const size_t id = nextToStart++;
-            if (Take(id))
-                ids.push_back(id);
+            if (auto call = Take(nextToStart++))
+                calls.push_back(std::move(call));
         }
-        return ids;
+        return calls;
     }
 
-    // With the mutex held: a submitted lookup answered or given up no longer counts.
+    // With the mutex held: a lookup answered or given up; a submitted one no longer counts.
     void Settle(size_t id)
     {
         Lookup &l = lookups[id];
-        if (l.submitted && !l.settled) {
+        if (!l.settled) {
             l.settled = true;
-            --inFlight;
+            if (l.submitted)
+                --inFlight;
         }
     }
 
     // Lookup `id` answered or given up: its place goes to the next one.
     void Settled(size_t id)
     {
-        std::vector<size_t> next;
+        std::vector<std::shared_ptr<Call>> next;
         {
             std::lock_guard lock(mutex);
             Settle(id);
@@ -72,43 +81,33 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
         Submit(next);
     }
 
-    void Submit(const std::vector<size_t> &ids)
+    void Submit(const std::vector<std::shared_ptr<Call>> &calls)
     {
-        for (const size_t id : ids) {
-            std::shared_ptr<Handoff<QString>> handoff;
-            Kind kind;
-            QString text;
-            {
-                std::lock_guard lock(mutex);
-                handoff = lookups[id].handoff;
-                kind = lookups[id].kind;
-                text = lookups[id].text;
-            }
+        for (const std::shared_ptr<Call> &call : calls) {
             try {
-                pool->Submit([self = shared_from_this(), id, handoff, kind, text] {
-                    self->Run(id, *handoff, kind, text);
-                });
+                pool->Submit([self = shared_from_this(), call] { self->Run(*call); });
             } catch (...) {
                 // No thread could be started: the lookup fails like any other.
-                if (handoff->Start() && handoff->Report([](QString &) {}))
-                    Settled(id);
+                if (call->handoff.Start() && call->handoff.Report([](QString &) {}))
+                    Settled(call->id);
             }
         }
     }
 
     // On a worker.
-    void Run(size_t id, Handoff<QString> &handoff, Kind kind, const QString &text)
+    void Run(Call &call)
     {
-        if (!handoff.Start())
+        if (!call.handoff.Start())
             return;   // given up before it started
         QString answer;
         try {
-            answer = kind == Kind::Forward ? resolver->GetIPFromHostName(text) : resolver->GetHostNameFromIP(text);
+            answer = call.kind == Kind::Forward ? resolver->GetIPFromHostName(call.text)
+                                                : resolver->GetHostNameFromIP(call.text);
         } catch (...) {
             answer.clear();
         }
-        if (handoff.Report([&](QString &out) { out = std::move(answer); }))
-            Settled(id);
+        if (call.handoff.Report([&](QString &out) { out = std::move(answer); }))
+            Settled(call.id);
         // else given up meanwhile: the answer is dropped, and its place was freed then
     }
 
@@ -116,7 +115,7 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
     void GiveUpAll()
     {
         for (size_t id = 0; id < lookups.size(); ++id) {
-            if (lookups[id].handoff->Abandon())
+            if (lookups[id].call->handoff.Abandon())
                 Settle(id);
         }
         nextToStart = lookups.size();
@@ -126,7 +125,7 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
     {
         std::lock_guard lock(mutex);
         return int(std::count_if(lookups.begin(), lookups.end(),
-                                 [state](const Lookup &l) { return l.handoff->State() == state; }));
+                                 [state](const Lookup &l) { return l.call->handoff.State() == state; }));
     }
 };
 
@@ -146,20 +145,19 @@ LookupBatch::~LookupBatch()
 
 int LookupBatch::Add(Kind kind, const QString &text)
 {
-    std::vector<size_t> start;
+    std::vector<std::shared_ptr<Shared::Call>> start;
     int id = 0;
     {
         std::lock_guard lock(d->mutex);
         id = int(d->lookups.size());
         Shared::Lookup l;
-        l.kind = kind;
-        l.text = text;
-        l.handoff = std::make_shared<Handoff<QString>>(m_window);
+        l.call = std::make_shared<Shared::Call>(size_t(id), kind, text, m_window);
         if (!d->resolver) {
             // Nothing to ask: every lookup fails.
             l.submitted = true;
-            l.handoff->Start();
-            l.handoff->Report([](QString &) {});
+            l.settled = true;
+            l.call->handoff.Start();
+            l.call->handoff.Report([](QString &) {});
         }
         d->lookups.push_back(std::move(l));
         start = d->TakeStartable();
@@ -170,25 +168,26 @@ int LookupBatch::Add(Kind kind, const QString &text)
 
 QString LookupBatch::Await(int id)
 {
-    std::shared_ptr<Handoff<QString>> handoff;
-    bool startNow = false;
+    std::shared_ptr<Shared::Call> call;
+    std::shared_ptr<Shared::Call> startNow;
     {
         std::lock_guard lock(d->mutex);
         if (id < 0 || size_t(id) >= d->lookups.size())
             return {};
-        handoff = d->lookups[size_t(id)].handoff;
-        startNow = d->Take(size_t(id)) != nullptr;   // asked out of order: it starts now
+        call = d->lookups[size_t(id)].call;
+        startNow = d->Take(size_t(id));   // asked out of order: it starts now
     }
     if (startNow)
-        d->Submit({size_t(id)});
+        d->Submit({startNow});
+    Handoff<QString> &handoff = call->handoff;
     // Most answers (a hosts file, a cached name) are there already or come within
     // microseconds: look a few times before going to wait for events.
     HandoffPatience patience;
     patience.deadlineMs = m_deadlineMs;
     patience.spinChecks = SpinChecks;
-    const HandoffEnd end = handoff->Await([](const QString &) { return false; }, patience);
+    const HandoffEnd end = handoff.Await([](const QString &) { return false; }, patience);
     if (end == HandoffEnd::Ready)
-        return handoff->Locked([](const QString &answer) { return answer; });
+        return handoff.Locked([](const QString &answer) { return answer; });
     // Past its deadline, or given up meanwhile: the empty text, and its place goes to the next.
     d->Settled(size_t(id));
     return {};
