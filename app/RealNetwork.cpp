@@ -1,7 +1,7 @@
 #include "RealNetwork.h"
 
 #include "platform/DiscoveredAddressBook.h"
-#include "platform/NetworkProvider.h"
+#include "platform/ProviderBrowser.h"
 #include "platform/SystemResolver.h"
 #include "platform/lan/LanResolver.h"
 #include "platform/lan/MdnsProvider.h"

@@ -39,7 +39,7 @@ class DiscoveredAddressBook::SectionImpl final : public DiscoveredAddresses {
 public:
     SectionImpl(std::shared_ptr<Shared> shared, size_t index) : m_shared(std::move(shared)), m_index(index) {}
 
-    void BeginRun() override
+    void BeginWalk() override
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->sections[m_index] = {};

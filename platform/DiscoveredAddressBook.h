@@ -6,12 +6,12 @@
 // name.
 //
 // The program makes one book. Each provider records into a section of its own (Section(),
-// handed to the provider when it is made); the provider's BeginRun at the start of its walk
+// handed to the provider when it is made); the provider's BeginWalk at the start of its walk
 // empties that section alone, so it never answers with what an earlier walk found and never
 // wipes what another provider found in this one. The book answers from every section, the
 // oldest section first. Clear() empties every section as a search run begins, so that a quick
 // search never answers with what an earlier full search found; a round of an earlier run that
-// records after that is ignored until its provider begins a new run.
+// records after that is ignored until its provider begins a new walk.
 //
 // Only names that passed the providers' checks are recorded, and only with an address the
 // answer came from (never one a peer names in its answer). Within a run the first address
@@ -29,7 +29,7 @@ class DiscoveredAddresses {
 public:
     virtual ~DiscoveredAddresses() = default;
     // A new walk of the provider begins: forget what was recorded here before.
-    virtual void BeginRun() = 0;
+    virtual void BeginWalk() = 0;
     // `address` in host order; an address no host can answer from (0, broadcast, loopback,
     // multicast) is not recorded.
     virtual void Record(const QString &name, uint32_t address) = 0;

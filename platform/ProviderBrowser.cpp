@@ -1,4 +1,4 @@
-#include "NetworkProvider.h"
+#include "ProviderBrowser.h"
 
 #include <algorithm>
 #include <mutex>

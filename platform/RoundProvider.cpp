@@ -13,7 +13,7 @@ void RoundProvider::BeginWalk()
     ++m_walk;
     m_groups.reset();
     if (m_addresses)
-        m_addresses->BeginRun();
+        m_addresses->BeginWalk();
 }
 
 std::optional<std::vector<DiscoveredGroup>> RoundProvider::Round(const std::atomic<bool> *cancel)

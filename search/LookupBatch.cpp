@@ -1,121 +1,131 @@
 #include "LookupBatch.h"
 
-#include "WorkerCalls.h"
+#include "Handoff.h"
 
 #include <algorithm>
-#include <chrono>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace kestrane {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-enum class Phase : uint8_t {
-    Waiting,    // added, not handed to the pool yet
-    Queued,     // handed to the pool, not started on a worker yet
-    Running,    // its call runs on a worker
-    Answered,
-    GivenUp,
-};
-
-} // namespace
-
 struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
+    // What a worker holds of one lookup; only the hand-off in it changes.
+    struct Call {
+        Call(size_t number, Kind k, const QString &t, SearchWindow &window)
+            : id(number), kind(k), text(t), handoff(window)
+        {
+        }
+        const size_t id;
+        const Kind kind;
+        const QString text;
+        Handoff<QString> handoff;
+    };
     struct Lookup {
-        Kind kind = Kind::Forward;
-        QString text;
-        Phase phase = Phase::Waiting;
-        Clock::time_point started;
-        QString answer;
+        std::shared_ptr<Call> call;
+        bool submitted = false;   // handed to the pool (or answered without a worker)
+        bool settled = false;     // answered or given up: never started again, no longer in flight
     };
 
     std::mutex mutex;
-    SearchWindow *window = nullptr;   // null once the batch has ended
     std::shared_ptr<WorkerPool> pool;
     std::shared_ptr<Resolver> resolver;
-    int inFlightLimit = 1;
-    int inFlight = 0;                 // Queued or Running
+    int inFlightLimit = 0;
+    int inFlight = 0;                 // submitted and neither answered nor given up
     size_t nextToStart = 0;
-    int awaited = -1;                 // the lookup the run waits for; its answer wakes the window
     std::deque<Lookup> lookups;       // a deque keeps references stable as lookups are added
 
-    // With the mutex held: hands lookups to the pool while there is room. Returns their numbers;
-    // the caller submits them after unlocking.
-    std::vector<int> TakeStartable()
+    // With the mutex held: takes lookup `id` for submission, past the limit.
+    std::shared_ptr<Call> Take(size_t id)
     {
-        std::vector<int> ids;
+        Lookup &l = lookups[id];
+        if (l.submitted || l.settled)
+            return {};
+        l.submitted = true;
+        ++inFlight;
+        return l.call;
+    }
+
+    // With the mutex held: takes lookups for submission while there is room. The caller
+    // submits them after unlocking.
+    std::vector<std::shared_ptr<Call>> TakeStartable()
+    {
+        std::vector<std::shared_ptr<Call>> calls;
         while (inFlight < inFlightLimit && nextToStart < lookups.size()) {
-            const int id = int(nextToStart++);
-            if (lookups[size_t(id)].phase != Phase::Waiting)
-                continue;
-            lookups[size_t(id)].phase = Phase::Queued;
-            ++inFlight;
-            ids.push_back(id);
+            if (auto call = Take(nextToStart++))
+                calls.push_back(std::move(call));
         }
-        return ids;
+        return calls;
     }
 
-    // With the mutex held.
-    void Settle(int id, Phase phase, QString answer = {})
+    // With the mutex held: a lookup answered or given up; a submitted one no longer counts.
+    void Settle(size_t id)
     {
-        Lookup &l = lookups[size_t(id)];
-        if (l.phase == Phase::Queued || l.phase == Phase::Running)
-            --inFlight;
-        l.phase = phase;
-        l.answer = std::move(answer);
+        Lookup &l = lookups[id];
+        if (!l.settled) {
+            l.settled = true;
+            if (l.submitted)
+                --inFlight;
+        }
     }
 
-    void Submit(const std::vector<int> &ids)
+    // Lookup `id` answered or given up: its place goes to the next one.
+    void Settled(size_t id)
     {
-        for (const int id : ids) {
+        std::vector<std::shared_ptr<Call>> next;
+        {
+            std::lock_guard lock(mutex);
+            Settle(id);
+            next = TakeStartable();
+        }
+        Submit(next);
+    }
+
+    void Submit(const std::vector<std::shared_ptr<Call>> &calls)
+    {
+        for (const std::shared_ptr<Call> &call : calls) {
             try {
-                pool->Submit([self = shared_from_this(), id] { self->Run(id); });
+                pool->Submit([self = shared_from_this(), call] { self->Run(*call); });
             } catch (...) {
                 // No thread could be started: the lookup fails like any other.
-                std::lock_guard lock(mutex);
-                if (lookups[size_t(id)].phase == Phase::Queued)
-                    Settle(id, Phase::Answered);
+                if (call->handoff.Start() && call->handoff.Report([](QString &) {}))
+                    Settled(call->id);
             }
         }
     }
 
     // On a worker.
-    void Run(int id)
+    void Run(Call &call)
     {
-        Kind kind;
-        QString text;
-        {
-            std::lock_guard lock(mutex);
-            Lookup &l = lookups[size_t(id)];
-            if (l.phase != Phase::Queued)
-                return;   // given up before it started
-            l.phase = Phase::Running;
-            l.started = Clock::now();
-            kind = l.kind;
-            text = l.text;
-        }
+        if (!call.handoff.Start())
+            return;   // given up before it started
         QString answer;
         try {
-            answer = kind == Kind::Forward ? resolver->GetIPFromHostName(text) : resolver->GetHostNameFromIP(text);
+            answer = call.kind == Kind::Forward ? resolver->GetIPFromHostName(call.text)
+                                                : resolver->GetHostNameFromIP(call.text);
         } catch (...) {
             answer.clear();
         }
-        std::vector<int> next;
-        {
-            std::lock_guard lock(mutex);
-            if (lookups[size_t(id)].phase != Phase::Running)
-                return;   // given up meanwhile: the answer is dropped
-            Settle(id, Phase::Answered, std::move(answer));
-            next = TakeStartable();
-            if (awaited == id && window != nullptr)
-                window->WakeUp();
+        if (call.handoff.Report([&](QString &out) { out = std::move(answer); }))
+            Settled(call.id);
+        // else given up meanwhile: the answer is dropped, and its place was freed then
+    }
+
+    // With the mutex held: gives up every lookup not answered yet.
+    void GiveUpAll()
+    {
+        for (size_t id = 0; id < lookups.size(); ++id) {
+            if (lookups[id].call->handoff.Abandon())
+                Settle(id);
         }
-        Submit(next);
+        nextToStart = lookups.size();
+    }
+
+    int CountIn(HandoffState state)
+    {
+        std::lock_guard lock(mutex);
+        return int(std::count_if(lookups.begin(), lookups.end(),
+                                 [state](const Lookup &l) { return l.call->handoff.State() == state; }));
     }
 };
 
@@ -123,34 +133,32 @@ LookupBatch::LookupBatch(SearchWindow &window, std::shared_ptr<WorkerPool> pool,
                          int deadlineMs, int inFlight)
     : m_window(window), m_deadlineMs(deadlineMs), d(std::make_shared<Shared>())
 {
-    d->window = &window;
     d->pool = std::move(pool);
     d->resolver = std::move(resolver);
-    d->inFlightLimit = std::max(inFlight, 1);
+    d->inFlightLimit = std::max(inFlight, 0);
 }
 
 LookupBatch::~LookupBatch()
 {
-    std::lock_guard lock(d->mutex);
-    d->window = nullptr;
-    for (size_t id = 0; id < d->lookups.size(); ++id) {
-        if (d->lookups[id].phase != Phase::Answered)
-            d->Settle(int(id), Phase::GivenUp);
-    }
+    GiveUp();
 }
 
 int LookupBatch::Add(Kind kind, const QString &text)
 {
-    std::vector<int> start;
+    std::vector<std::shared_ptr<Shared::Call>> start;
     int id = 0;
     {
         std::lock_guard lock(d->mutex);
         id = int(d->lookups.size());
         Shared::Lookup l;
-        l.kind = kind;
-        l.text = text;
-        if (!d->resolver)
-            l.phase = Phase::Answered;   // nothing to ask: every lookup fails
+        l.call = std::make_shared<Shared::Call>(size_t(id), kind, text, m_window);
+        if (!d->resolver) {
+            // Nothing to ask: every lookup fails.
+            l.submitted = true;
+            l.settled = true;
+            l.call->handoff.Start();
+            l.call->handoff.Report([](QString &) {});
+        }
         d->lookups.push_back(std::move(l));
         start = d->TakeStartable();
     }
@@ -160,73 +168,35 @@ int LookupBatch::Add(Kind kind, const QString &text)
 
 QString LookupBatch::Await(int id)
 {
-    if (id < 0)
-        return {};
+    std::shared_ptr<Shared::Call> call;
+    std::shared_ptr<Shared::Call> startNow;
+    {
+        std::lock_guard lock(d->mutex);
+        if (id < 0 || size_t(id) >= d->lookups.size())
+            return {};
+        call = d->lookups[size_t(id)].call;
+        startNow = d->Take(size_t(id));   // asked out of order: it starts now
+    }
+    if (startNow)
+        d->Submit({startNow});
+    Handoff<QString> &handoff = call->handoff;
     // Most answers (a hosts file, a cached name) are there already or come within
     // microseconds: look a few times before going to wait for events.
-    for (int spin = 0; spin < SpinChecks; ++spin) {
-        {
-            std::lock_guard lock(d->mutex);
-            if (size_t(id) >= d->lookups.size())
-                return {};
-            const Shared::Lookup &l = d->lookups[size_t(id)];
-            if (l.phase == Phase::Answered)
-                return l.answer;
-            if (l.phase == Phase::GivenUp)
-                return {};
-            if (l.phase == Phase::Waiting)
-                break;
-        }
-        std::this_thread::yield();
-    }
-    for (;;) {
-        std::vector<int> start;
-        int waitMs = WaitSliceMs;
-        {
-            std::lock_guard lock(d->mutex);
-            Shared::Lookup &l = d->lookups[size_t(id)];
-            if (l.phase == Phase::Answered || l.phase == Phase::GivenUp) {
-                d->awaited = -1;
-                return l.phase == Phase::Answered ? l.answer : QString();
-            }
-            if (l.phase == Phase::Waiting) {
-                l.phase = Phase::Queued;
-                ++d->inFlight;
-                start.push_back(id);
-            } else if (l.phase == Phase::Running) {
-                const auto deadline = l.started + std::chrono::milliseconds(m_deadlineMs);
-                const auto now = Clock::now();
-                if (now >= deadline) {
-                    d->Settle(id, Phase::GivenUp);
-                    d->awaited = -1;
-                    start = d->TakeStartable();
-                    // fall through to submit, then answer empty
-                    waitMs = -1;
-                } else {
-                    waitMs = int(std::clamp<long long>(
-                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1, 1,
-                        WaitSliceMs));
-                }
-            }
-            if (waitMs >= 0)
-                d->awaited = id;
-        }
-        d->Submit(start);
-        if (waitMs < 0)
-            return {};
-        if (start.empty())
-            m_window.WaitForEvents(waitMs);
-    }
+    HandoffPatience patience;
+    patience.deadlineMs = m_deadlineMs;
+    patience.spinChecks = SpinChecks;
+    const HandoffEnd end = handoff.Await([](const QString &) { return false; }, patience);
+    if (end == HandoffEnd::Ready)
+        return handoff.Locked([](const QString &answer) { return answer; });
+    // Past its deadline, or given up meanwhile: the empty text, and its place goes to the next.
+    d->Settled(size_t(id));
+    return {};
 }
 
 void LookupBatch::GiveUp()
 {
     std::lock_guard lock(d->mutex);
-    for (size_t id = 0; id < d->lookups.size(); ++id) {
-        if (d->lookups[id].phase != Phase::Answered)
-            d->Settle(int(id), Phase::GivenUp);
-    }
-    d->nextToStart = d->lookups.size();
+    d->GiveUpAll();
 }
 
 int LookupBatch::Count() const
@@ -235,18 +205,20 @@ int LookupBatch::Count() const
     return int(d->lookups.size());
 }
 
-int LookupBatch::Answered() const
+bool LookupBatch::Started(int id) const
 {
     std::lock_guard lock(d->mutex);
-    return int(std::count_if(d->lookups.begin(), d->lookups.end(),
-                             [](const Shared::Lookup &l) { return l.phase == Phase::Answered; }));
+    return id >= 0 && size_t(id) < d->lookups.size() && d->lookups[size_t(id)].submitted;
+}
+
+int LookupBatch::Answered() const
+{
+    return d->CountIn(HandoffState::Done);
 }
 
 int LookupBatch::GivenUp() const
 {
-    std::lock_guard lock(d->mutex);
-    return int(std::count_if(d->lookups.begin(), d->lookups.end(),
-                             [](const Shared::Lookup &l) { return l.phase == Phase::GivenUp; }));
+    return d->CountIn(HandoffState::Abandoned);
 }
 
 } // namespace kestrane

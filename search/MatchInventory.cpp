@@ -1,7 +1,6 @@
 #include "MatchInventory.h"
 
-#include "PatternMatcher.h"
-
+#include "rules/CompiledPattern.h"
 #include "rules/TextRules.h"
 #include "searchlist/SearchList.h"
 

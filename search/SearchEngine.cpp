@@ -5,7 +5,8 @@
 #include "LookupBatch.h"
 #include "MatchInventory.h"
 #include "NetTree.h"
-#include "WorkerCalls.h"
+#include "GuardedBrowser.h"
+#include "Handoff.h"
 #include "WorkerPool.h"
 
 #include "platform/DiscoveredAddressBook.h"
@@ -16,7 +17,7 @@
 
 #include <QHash>
 #include <atomic>
-#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace kestrane {
@@ -56,12 +57,10 @@ struct SearchEngine::Impl {
     qint64 found = 0;
     qint64 notFound = 0;
 
-    // The run's lookups, when it looks ahead.
-    void StartBatch(std::optional<LookupBatch> &batch)
-    {
-        if (lookAhead.lookups > 0)
-            batch.emplace(window, workers, resolver, deadlines.lookupMs, lookAhead.lookups);
-    }
+    // The run's lookups. Without look-ahead none starts before its item's turn: the batch then
+    // makes one lookup at a time, each when the run asks for its answer.
+    LookupBatch Lookups() { return LookupBatch(window, workers, resolver, deadlines.lookupMs, lookAhead.lookups); }
+    bool LooksAhead() const { return lookAhead.lookups > 0; }
 
     void Frame(const SearchRequest &request);
     void RunSearch(const SearchRequest &request);
@@ -146,23 +145,19 @@ void SearchEngine::Impl::ItemNotFound(int index, int32_t kind)
 void SearchEngine::Impl::QuickMode()
 {
     const int count = list.ItemCount();
-    // Every checked item's lookup starts now, in list order; the loop below then takes the
-    // answers in that order.
-    std::optional<LookupBatch> batch;
-    StartBatch(batch);
+    // Every checked item's lookup is queued now, in list order, and starts as far ahead as the
+    // look-ahead allows; the loop below then takes the answers in that order.
+    LookupBatch lookups = Lookups();
     std::vector<int> lookupOf(size_t(count), -1);
-    if (batch) {
-        for (int i = 0; i < count; ++i) {
-            if (!list.Checked(i))
-                continue;
-            const int32_t kind = list.KindTag(i) & 0xFF;
-            if (kind == KindHostName)
-                lookupOf[size_t(i)] = batch->Add(LookupBatch::Kind::Forward, list.ItemText(i));
-            else if (kind == KindIPAddress)
-                lookupOf[size_t(i)] = batch->Add(LookupBatch::Kind::Reverse, list.ItemText(i));
-        }
+    for (int i = 0; i < count; ++i) {
+        if (!list.Checked(i))
+            continue;
+        const int32_t kind = list.KindTag(i) & 0xFF;
+        if (kind == KindHostName)
+            lookupOf[size_t(i)] = lookups.Add(LookupBatch::Kind::Forward, list.ItemText(i));
+        else if (kind == KindIPAddress)
+            lookupOf[size_t(i)] = lookups.Add(LookupBatch::Kind::Reverse, list.ItemText(i));
     }
-    GuardedResolver oneAtATime(workers, window, resolver, deadlines.lookupMs);
 
     for (int i = 0; i < count && i < list.ItemCount(); ++i) {
         if (!list.Checked(i))
@@ -175,11 +170,11 @@ void SearchEngine::Impl::QuickMode()
         bool itemFound = false;
         if (kind == KindHostName) {
             name = text;
-            address = batch ? batch->Await(lookupOf[size_t(i)]) : oneAtATime.GetIPFromHostName(name);
+            address = lookups.Await(lookupOf[size_t(i)]);
             itemFound = !address.isEmpty();
         } else if (kind == KindIPAddress) {
             address = text;
-            name = CutAtFirstDot(batch ? batch->Await(lookupOf[size_t(i)]) : oneAtATime.GetHostNameFromIP(address));
+            name = CutAtFirstDot(lookups.Await(lookupOf[size_t(i)]));
             itemFound = !name.isEmpty();
         }
         if (itemFound) {
@@ -217,51 +212,35 @@ void SearchEngine::Impl::Walk(const QStringList &domainFilter, TNetTreeArr &inve
 void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &inventory)
 {
     const int count = list.ItemCount();
-    // The IP items' reverse lookups run while the network is walked.
-    std::optional<LookupBatch> batch;
-    StartBatch(batch);
+    // The IP items' reverse lookups run while the network is walked (when the run looks ahead).
+    LookupBatch lookups = Lookups();
     std::vector<int> lookupOf(size_t(count), -1);
-    if (batch) {
-        for (int i = 0; i < count; ++i) {
-            if (list.Checked(i) && (list.KindTag(i) & 0xFF) == KindIPAddress)
-                lookupOf[size_t(i)] = batch->Add(LookupBatch::Kind::Reverse, list.ItemText(i));
-        }
+    for (int i = 0; i < count; ++i) {
+        if (list.Checked(i) && (list.KindTag(i) & 0xFF) == KindIPAddress)
+            lookupOf[size_t(i)] = lookups.Add(LookupBatch::Kind::Reverse, list.ItemText(i));
     }
 
-    Walk(domainFilter, inventory, batch ? &*batch : nullptr);
-
-    if (!batch) {
-        GuardedResolver oneAtATime(workers, window, resolver, deadlines.lookupMs);
-        for (int i = 0; i < count && i < list.ItemCount(); ++i) {
-            if (!list.Checked(i))
-                continue;
-            window.Yield();
-            const int32_t kind = BeginItem(i);
-            const int matches = MatchInventory(list.ItemText(i), kind, inventory, oneAtATime);
-            found += matches;
-            if (matches == 0)
-                ItemNotFound(i, kind);
-        }
-        BuildDomainTree(window, inventory);
-        return;
-    }
+    // Cancel gives up only lookups started ahead: a run of one lookup at a time makes its
+    // lookups at their items' turns, Cancel or not.
+    Walk(domainFilter, inventory, LooksAhead() ? &lookups : nullptr);
 
     // Cancel during the walk gave up the lookups not answered by then.
-    if (cancelled->load()) {
-        batch->GiveUp();
+    if (cancelled->load() && LooksAhead()) {
+        lookups.GiveUp();
     } else if (discovered) {
-        // A reverse lookup started before the walk could not use what the walk discovered: an
-        // IP item whose address a provider found in this run is looked up again, as a run that
-        // makes one call at a time looks it up after the walk.
+        // A reverse lookup started before the walk ended could not use what the walk
+        // discovered: an IP item whose address a provider found in this run is looked up
+        // again, as a run that makes one call at a time looks it up after the walk.
         for (int i = 0; i < count; ++i) {
-            if (lookupOf[size_t(i)] >= 0 && !discovered->NameOf(list.ItemText(i)).isEmpty())
-                lookupOf[size_t(i)] = batch->Add(LookupBatch::Kind::Reverse, list.ItemText(i));
+            if (lookups.Started(lookupOf[size_t(i)]) && !discovered->NameOf(list.ItemText(i)).isEmpty())
+                lookupOf[size_t(i)] = lookups.Add(LookupBatch::Kind::Reverse, list.ItemText(i));
         }
     }
 
     // The host-name items' matches first (they depend on names and comments only; computed on
     // a worker, as they can take a while on a large network), then the forward lookups of the
-    // matched names, each distinct name once, in the order in which the loop below needs them.
+    // matched names, in the order in which the loop below needs them: looking ahead each
+    // distinct name once per run, else one per match, made when its item's turn comes.
     std::vector<QString> patterns(static_cast<size_t>(count));
     std::vector<bool> isPattern(size_t(count), false);
     for (int i = 0; i < count; ++i) {
@@ -282,12 +261,18 @@ void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &
         return out;
     });
     inventory = std::move(*lent);
-    QHash<QString, int> forwardOf;
-    for (const std::vector<size_t> &matches : matchesOf) {
-        for (const size_t e : matches) {
+    std::vector<std::vector<int>> forwardOf(matchesOf.size());
+    QHash<QString, int> onceOf;
+    for (size_t i = 0; i < matchesOf.size(); ++i) {
+        for (const size_t e : matchesOf[i]) {
             const QString &name = inventory[e].Name;
-            if (!forwardOf.contains(name))
-                forwardOf.insert(name, batch->Add(LookupBatch::Kind::Forward, name));
+            auto once = onceOf.find(name);
+            if (!LooksAhead())
+                forwardOf[i].push_back(lookups.Add(LookupBatch::Kind::Forward, name));
+            else if (once != onceOf.end())
+                forwardOf[i].push_back(*once);
+            else
+                forwardOf[i].push_back(*onceOf.insert(name, lookups.Add(LookupBatch::Kind::Forward, name)));
         }
     }
 
@@ -298,13 +283,14 @@ void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &
         const int32_t kind = BeginItem(i);
         int matches = 0;
         if (kind == KindHostName) {
-            for (const size_t e : matchesOf[size_t(i)]) {
-                inventory[e].IP = batch->Await(forwardOf.value(inventory[e].Name, -1));
-                inventory[e].Found = true;
+            const std::vector<size_t> &entries = matchesOf[size_t(i)];
+            for (size_t m = 0; m < entries.size(); ++m) {
+                inventory[entries[m]].IP = lookups.Await(forwardOf[size_t(i)][m]);
+                inventory[entries[m]].Found = true;
             }
-            matches = int(matchesOf[size_t(i)].size());
+            matches = int(entries.size());
         } else if (kind == KindIPAddress) {
-            matches = MatchIPAddressName(list.ItemText(i), batch->Await(lookupOf[size_t(i)]), inventory);
+            matches = MatchIPAddressName(list.ItemText(i), lookups.Await(lookupOf[size_t(i)]), inventory);
         }
         found += matches;
         if (matches == 0)
@@ -319,8 +305,10 @@ SearchEngine::SearchEngine(SearchList &list, SearchWindow &window, std::shared_p
                            SearchLookAhead lookAhead, std::shared_ptr<WorkerPool> workers,
                            std::shared_ptr<DiscoveredAddressBook> discovered)
     : d(std::make_unique<Impl>(Impl{list, window, std::move(resolver), std::move(browser), deadlines, lookAhead,
-                                    workers ? std::move(workers) : WorkerPool::Create(), std::move(discovered)}))
+                                    std::move(workers), std::move(discovered)}))
 {
+    if (!d->workers)
+        throw std::invalid_argument("SearchEngine: no worker pool");
 }
 
 SearchEngine::~SearchEngine() = default;

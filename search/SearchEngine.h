@@ -47,7 +47,7 @@ class SearchEngine {
 public:
     // The resolver and the browser are shared: a platform call that outlived its deadline
     // keeps them alive on its worker thread until it returns. The calls run on `workers`, the
-    // program's pool; without one the engine makes a pool of its own. `discovered`, the
+    // program's pool, which the engine requires (std::invalid_argument without one). `discovered`, the
     // addresses the browser's providers record for the resolver, is emptied as each run
     // begins: what a run found answers that run's lookups and no later ones.
     SearchEngine(SearchList &list, SearchWindow &window, std::shared_ptr<Resolver> resolver,

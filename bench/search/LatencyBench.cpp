@@ -9,6 +9,7 @@
 #include "platform/MemoryBrowser.h"
 #include "platform/Resolver.h"
 #include "search/SearchEngine.h"
+#include "search/WorkerPool.h"
 #include "search/testing/EventLoopSearchWindow.h"
 #include "searchlist/SearchList.h"
 
@@ -111,7 +112,7 @@ void BM_QuickSearch1001IPsAt50ms(benchmark::State &state)
         for (int i = 0; i <= 1000; ++i)
             list.AddItem(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), KindIPAddress, true);
         EventLoopSearchWindow window;
-        SearchEngine engine(list, window, resolver, nullptr);
+        SearchEngine engine(list, window, resolver, nullptr, {}, {}, WorkerPool::Create());
         const RunFigures f = TimedRun(engine, false);
         longestGap = std::max(longestGap, f.longestGapMs);
         rows = window.RootCount();
@@ -150,7 +151,7 @@ void BM_FullSearch400MatchesAt50ms(benchmark::State &state)
         SearchList list;
         list.AddItem(QStringLiteral("*SERVER*"), KindHostName, true);
         EventLoopSearchWindow window;
-        SearchEngine engine(list, window, resolver, browser);
+        SearchEngine engine(list, window, resolver, browser, {}, {}, WorkerPool::Create());
         const RunFigures f = TimedRun(engine, true);
         longestGap = std::max(longestGap, f.longestGapMs);
         found = window.StatusPanel(3);
@@ -182,7 +183,7 @@ void BM_WalkSlowWorkgroups(benchmark::State &state)
         EventLoopSearchWindow window;
         SearchLookAhead lookAhead;
         lookAhead.domains = int(state.range(0));
-        SearchEngine engine(list, window, std::make_shared<SlowResolver>(), browser, {}, lookAhead);
+        SearchEngine engine(list, window, std::make_shared<SlowResolver>(), browser, {}, lookAhead, WorkerPool::Create());
         const RunFigures f = TimedRun(engine, true);
         longestGap = std::max(longestGap, f.longestGapMs);
         Report(state, f, longestGap);

@@ -8,6 +8,7 @@
 #include "search/EnumNetwork.h"
 #include "search/MatchInventory.h"
 #include "search/SearchEngine.h"
+#include "search/WorkerPool.h"
 #include "search/testing/InMemorySearchWindow.h"
 #include "searchlist/SearchList.h"
 
@@ -96,7 +97,7 @@ void BM_FullSearch(benchmark::State &state)
         }
         InMemorySearchWindow window;
         window.LogYields = false;
-        SearchEngine engine(list, window, resolver, browser);
+        SearchEngine engine(list, window, resolver, browser, {}, {}, WorkerPool::Create());
         SearchRequest request;
         request.fullMode = true;
         state.ResumeTiming();
@@ -158,7 +159,7 @@ void BM_QuickSearch1001IPs(benchmark::State &state)
             list.AddItem(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), KindIPAddress, true);
         InMemorySearchWindow window;
         window.LogYields = false;
-        SearchEngine engine(list, window, resolver, noBrowser);
+        SearchEngine engine(list, window, resolver, noBrowser, {}, {}, WorkerPool::Create());
         state.ResumeTiming();
 
         engine.Search(SearchRequest{});

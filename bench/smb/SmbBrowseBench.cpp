@@ -6,9 +6,10 @@
 //   once, as the program does; /1: one workgroup at a time.
 #include "tests/support/ClientNamespace.h"
 
-#include "platform/NetworkProvider.h"
+#include "platform/ProviderBrowser.h"
 #include "platform/smb/SmbProvider.h"
 #include "search/SearchEngine.h"
+#include "search/WorkerPool.h"
 #include "search/testing/InMemorySearchWindow.h"
 #include "searchlist/SearchList.h"
 
@@ -62,7 +63,7 @@ void BM_WalkFullBrowse(benchmark::State &state)
         list.AddItem(QStringLiteral("*"), KindHostName, true);
         InMemorySearchWindow window;
         window.LogYields = false;
-        SearchEngine engine(list, window, nullptr, browser, {}, lookAhead);
+        SearchEngine engine(list, window, nullptr, browser, {}, lookAhead, WorkerPool::Create());
         SearchRequest request;
         request.fullMode = true;
         engine.Search(request);

@@ -108,26 +108,28 @@ void InMemorySearchWindow::WakeUp()
 
 void InMemorySearchWindow::SetWaitCursor(bool on)
 {
-    m_waitCursor = on;
-    Note(on ? QStringLiteral("cursor wait") : QStringLiteral("cursor default"));
+    Switch(m_waitCursor, on, "cursor wait", "cursor default");
 }
 
 void InMemorySearchWindow::SetSearchGroupEnabled(bool enabled)
 {
-    m_groupEnabled = enabled;
-    Note(enabled ? QStringLiteral("group on") : QStringLiteral("group off"));
+    Switch(m_groupEnabled, enabled, "group on", "group off");
 }
 
 void InMemorySearchWindow::SetSearchButtonEnabled(bool enabled)
 {
-    m_searchEnabled = enabled;
-    Note(enabled ? QStringLiteral("search on") : QStringLiteral("search off"));
+    Switch(m_searchEnabled, enabled, "search on", "search off");
 }
 
 void InMemorySearchWindow::SetCancelButtonEnabled(bool enabled)
 {
-    m_cancelEnabled = enabled;
-    Note(enabled ? QStringLiteral("cancel on") : QStringLiteral("cancel off"));
+    Switch(m_cancelEnabled, enabled, "cancel on", "cancel off");
+}
+
+void InMemorySearchWindow::Switch(bool &state, bool on, const char *onEntry, const char *offEntry)
+{
+    state = on;
+    Note(QLatin1String(on ? onEntry : offEntry));
 }
 
 void InMemorySearchWindow::RequestFinalSort()

@@ -76,6 +76,8 @@ private:
     };
     static void DumpRow(const Row &row, int depth, QString &out);
     void Note(const QString &entry) { m_log.append(entry); }
+    // Sets a control's state and logs the entry for it.
+    void Switch(bool &state, bool on, const char *onEntry, const char *offEntry);
 
     std::vector<std::unique_ptr<Row>> m_roots;
     std::map<int, QString> m_panels;

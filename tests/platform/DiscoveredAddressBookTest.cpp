@@ -51,7 +51,7 @@ TEST(DiscoveredAddressBook, SectionsAreEmptiedApartAndAnsweredTogether)
         EXPECT_EQ(c.forward ? book.AddressOf(query) : book.NameOf(query), QString::fromLatin1(c.expected)) << c.query;
     }
 
-    mdns->BeginRun();   // a new walk of the multicast DNS provider alone
+    mdns->BeginWalk();   // a new walk of the multicast DNS provider alone
     EXPECT_EQ(book.AddressOf(QStringLiteral("avahost")), QStringLiteral("10.213.11.100"));
     EXPECT_EQ(book.AddressOf(QStringLiteral("NBONE")), QStringLiteral("10.213.11.11"));
     book.Clear();
@@ -66,16 +66,16 @@ TEST(DiscoveredAddressBook, ARoundOfAnEarlierRunRecordsNothingAfterTheClear)
     DiscoveredAddressBook book;
     const auto wsd = book.Section();
     const auto mdns = book.Section();
-    wsd->BeginRun();
-    mdns->BeginRun();
+    wsd->BeginWalk();
+    mdns->BeginWalk();
     book.Clear();
     wsd->Record(QStringLiteral("WIN01"), 0x0ad50911);
-    mdns->BeginRun();
+    mdns->BeginWalk();
     mdns->Record(QStringLiteral("avahost"), Nas);
     EXPECT_EQ(book.AddressOf(QStringLiteral("WIN01")), QString());
     EXPECT_EQ(book.NameOf(QStringLiteral("10.213.9.17")), QString());
     EXPECT_EQ(book.AddressOf(QStringLiteral("avahost")), QStringLiteral("10.213.11.31"));
-    wsd->BeginRun();
+    wsd->BeginWalk();
     wsd->Record(QStringLiteral("WIN01"), 0x0ad50911);
     EXPECT_EQ(book.AddressOf(QStringLiteral("win01")), QStringLiteral("10.213.9.17"));
 }

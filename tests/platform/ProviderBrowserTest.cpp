@@ -1,5 +1,5 @@
 // The program's browser over network providers, alone and under the walk.
-#include "platform/NetworkProvider.h"
+#include "platform/ProviderBrowser.h"
 #include "search/EnumNetwork.h"
 
 #include <gtest/gtest.h>

@@ -278,7 +278,7 @@ TEST(SearchRun, CancelGivesUpOnACallThatDoesNotListen)
     SearchDeadlines deadlines;
     deadlines.cancelGraceMs = 200;
     auto deaf = std::make_shared<DeafBrowser>(network);
-    SearchEngine engine(list, window, std::make_shared<ScriptedResolver>(), deaf, deadlines);
+    SearchEngine engine(list, window, std::make_shared<ScriptedResolver>(), deaf, deadlines, {}, WorkerPool::Create());
     window.onWait = [&] {
         if (deaf->stalling)
             engine.Cancel();   // waiting for D's open

@@ -3,7 +3,6 @@
 #include "EngineRig.h"
 
 #include "search/LookupBatch.h"
-#include "search/WorkerCalls.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,13 @@
 // run-tests command; see CMakeLists.txt): in its main LAN and in its quiet one, where nobody
 // answers. Refuses to run anywhere else: no discovery may reach the machine's own network.
 #include "platform/DiscoveredAddressBook.h"
-#include "platform/NetworkProvider.h"
+#include "platform/ProviderBrowser.h"
 #include "platform/ScriptedResolver.h"
 #include "platform/lan/LanResolver.h"
 #include "platform/lan/MdnsProvider.h"
 #include "platform/lan/NetbiosProvider.h"
 #include "search/SearchEngine.h"
+#include "search/WorkerPool.h"
 #include "search/testing/InMemorySearchWindow.h"
 #include "searchlist/SearchList.h"
 
@@ -131,7 +132,7 @@ QString Search(const QString &items, const QString &filter, const Providers &pro
     LanResolverSettings settings;
     settings.interfaces = [] { return std::vector<lan::LanInterface>(); };
     auto resolver = std::make_shared<LanResolver>(settings, ScriptedResolver::FromText({}), providers.book);
-    SearchEngine engine(list, window, resolver, browser, {}, {}, {}, providers.book);
+    SearchEngine engine(list, window, resolver, browser, {}, {}, WorkerPool::Create(), providers.book);
     SearchRequest request;
     request.fullMode = true;
     request.domainFilterText = filter;

@@ -4,12 +4,13 @@
 // them, however long the system resolver takes, and in no later run. No packet leaves the
 // process: nothing is given an interface.
 #include "platform/DiscoveredAddressBook.h"
-#include "platform/NetworkProvider.h"
+#include "platform/ProviderBrowser.h"
 #include "platform/ScriptedResolver.h"
 #include "platform/lan/LanResolver.h"
 #include "platform/lan/MdnsProvider.h"
 #include "platform/lan/NetbiosProvider.h"
 #include "search/SearchEngine.h"
+#include "search/WorkerPool.h"
 #include "search/testing/InMemorySearchWindow.h"
 #include "searchlist/SearchList.h"
 #include "tests/support/Printers.h"
@@ -38,7 +39,7 @@ struct ProgramRig {
     explicit ProgramRig(SearchLookAhead lookAhead)
         : engine(list, window, MakeResolver(system, book), std::make_shared<ProviderBrowser>(
                                                            std::vector<std::shared_ptr<NetworkProvider>>{provider}),
-                 Deadlines(), lookAhead, {}, book)
+                 Deadlines(), lookAhead, WorkerPool::Create(), book)
     {
         provider->next = {{QStringLiteral("local"), "local", {{QStringLiteral("avahost"), QStringLiteral("Office NAS"), Nas}}}};
     }

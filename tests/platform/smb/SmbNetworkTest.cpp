@@ -5,8 +5,10 @@
 #include "tests/support/ClientNamespace.h"
 
 #include "platform/SystemResolver.h"
+#include "platform/ProviderBrowser.h"
 #include "platform/smb/SmbProvider.h"
 #include "search/SearchEngine.h"
+#include "search/WorkerPool.h"
 #include "search/testing/InMemorySearchWindow.h"
 #include "searchlist/SearchList.h"
 
@@ -225,7 +227,7 @@ struct FullSearch {
     explicit FullSearch(std::shared_ptr<NetworkProvider> provider, SearchDeadlines deadlines = {})
         : engine(list, window, std::make_shared<SystemResolver>(),
                  std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{std::move(provider)}),
-                 deadlines)
+                 deadlines, {}, WorkerPool::Create())
     {
     }
     void Run(const QStringList &hostItems, const QString &filter = {})

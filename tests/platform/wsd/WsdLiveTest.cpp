@@ -2,7 +2,7 @@
 // tests/wsd/wsd-testnet.sh makes (run through its run-tests command; see CMakeLists.txt).
 // Refuses to run anywhere else: a Probe must never reach the machine's own network.
 #include "platform/DiscoveredAddressBook.h"
-#include "platform/NetworkProvider.h"
+#include "platform/ProviderBrowser.h"
 #include "platform/ScriptedResolver.h"
 #include "platform/SystemResolver.h"
 #include "platform/lan/LanResolver.h"
@@ -10,6 +10,7 @@
 #include "platform/wsd/WsdDiscovery.h"
 #include "platform/wsd/WsdProvider.h"
 #include "search/SearchEngine.h"
+#include "search/WorkerPool.h"
 #include "search/testing/InMemorySearchWindow.h"
 #include "searchlist/SearchList.h"
 #include "tests/support/WsdTestLan.h"
@@ -184,7 +185,7 @@ TEST(WsdLive, FullSearchFindsTheHostsWithAddressesAndHonoursTheFilter)
         const auto book = std::make_shared<DiscoveredAddressBook>();
         auto browser = std::make_shared<ProviderBrowser>(
             std::vector<std::shared_ptr<NetworkProvider>>{MakeWsdProvider(book->Section(), TestOptions())});
-        SearchEngine engine(list, window, resolver(book), browser, {}, {}, {}, book);
+        SearchEngine engine(list, window, resolver(book), browser, {}, {}, WorkerPool::Create(), book);
         SearchRequest request;
         request.fullMode = true;
         request.domainFilterText = filter;
@@ -261,7 +262,7 @@ TEST(WsdWithSmb, FullSearchListsBothProvidersSmbFirst)
     auto browser = std::make_shared<ProviderBrowser>(
         std::vector<std::shared_ptr<NetworkProvider>>{MakeSmbProvider(), MakeWsdProvider(book->Section())});
     auto resolver = std::make_shared<LanResolver>(LanResolverSettings{}, std::make_shared<SystemResolver>(), book);
-    SearchEngine engine(list, window, resolver, browser, {}, {}, {}, book);
+    SearchEngine engine(list, window, resolver, browser, {}, {}, WorkerPool::Create(), book);
     SearchRequest request;
     request.fullMode = true;
     engine.Search(request);

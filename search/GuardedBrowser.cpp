@@ -1,12 +1,15 @@
-#include "WorkerCalls.h"
+#include "GuardedBrowser.h"
 
+#include "Handoff.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <utility>
 
 namespace kestrane {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 bool SameRecord(const NetResource &a, const NetResource &b)
 {
@@ -22,69 +25,26 @@ void CloseQuietly(NetworkBrowser &browser, EnumHandle handle)
     }
 }
 
-int WaitFor(Clock::duration left)
-{
-    return int(std::clamp<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1, 1,
-                                     WaitSliceMs));
-}
-
 } // namespace
 
-// ---- GuardedResolver
-
-GuardedResolver::GuardedResolver(std::shared_ptr<WorkerPool> pool, SearchWindow &window,
-                                 std::shared_ptr<Resolver> inner, int deadlineMs)
-    : m_pool(std::move(pool)), m_window(window), m_inner(std::move(inner)), m_deadlineMs(deadlineMs)
-{
-}
-
-QString GuardedResolver::GetIPFromHostName(const QString &hostName)
-{
-    if (!m_inner)
-        return {};
-    std::function<QString()> call = [inner = m_inner, hostName] { return inner->GetIPFromHostName(hostName); };
-    return CallOnWorker<QString>(*m_pool, m_window, m_deadlineMs, std::move(call)).value_or(QString());
-}
-
-QString GuardedResolver::GetHostNameFromIP(const QString &ipAddress)
-{
-    if (!m_inner)
-        return {};
-    std::function<QString()> call = [inner = m_inner, ipAddress] { return inner->GetHostNameFromIP(ipAddress); };
-    return CallOnWorker<QString>(*m_pool, m_window, m_deadlineMs, std::move(call)).value_or(QString());
-}
-
-// ---- GuardedBrowser
-
-// One container read ahead. The walk's side and the worker's share it under
-// AheadShared::mutex; `container` does not change once the worker has it.
+// One container read ahead: its worker opens it and reads it to the end, one call after another,
+// reporting each answer through the hand-off (Running during a call, Queued between calls, Done
+// after the last read). `container` does not change once the worker has it.
 struct GuardedBrowser::Ahead {
     struct Reply {
         BrowseStatus status = BrowseStatus::Failed;
         std::vector<NetResource> records;
     };
+    struct Answers {
+        bool opened = false;               // the open returned, with openStatus
+        BrowseStatus openStatus = BrowseStatus::Failed;
+        std::deque<Reply> replies;         // read, not taken by the walk yet
+    };
+
+    Ahead(SearchWindow &window, const NetResource &record) : container(record), handoff(window) {}
 
     NetResource container;
-    bool inCall = false;               // a call runs on the worker, started at callStarted
-    Clock::time_point callStarted;
-    bool opened = false;               // the open returned, with openStatus
-    BrowseStatus openStatus = BrowseStatus::Failed;
-    std::deque<Reply> replies;         // read, not taken by the walk yet
-    bool finished = false;             // the worker makes no more calls but the close
-    bool abandoned = false;            // the walk gave up on it: the worker stops and closes
-};
-
-struct GuardedBrowser::AheadShared {
-    std::mutex mutex;
-    SearchWindow *window = nullptr;    // null once the walk is over
-    const Ahead *awaited = nullptr;    // what the walk waits for; news of it wakes the window
-
-    // With the mutex held.
-    void Notify(const Ahead &ahead) const
-    {
-        if (window != nullptr && awaited == &ahead)
-            window->WakeUp();
-    }
+    Handoff<Answers> handoff;
 };
 
 GuardedBrowser::GuardedBrowser(std::shared_ptr<WorkerPool> pool, SearchWindow &window,
@@ -97,27 +57,18 @@ GuardedBrowser::GuardedBrowser(std::shared_ptr<WorkerPool> pool, SearchWindow &w
       m_deadlineMs(deadlineMs),
       m_cancel(std::move(cancel)),
       m_cancelGraceMs(cancelGraceMs),
-      m_maxEmptyReplies(std::max(maxEmptyReplies, 1)),
-      m_shared(std::make_shared<AheadShared>())
+      m_maxEmptyReplies(std::max(maxEmptyReplies, 1))
 {
-    m_shared->window = &window;
 }
 
 GuardedBrowser::~GuardedBrowser()
 {
-    {
-        std::lock_guard lock(m_shared->mutex);
-        m_shared->window = nullptr;
-        m_shared->awaited = nullptr;
-        for (const auto &ahead : m_readAhead)
-            ahead->abandoned = true;
-        for (const auto &[handle, e] : m_open) {
-            if (e.ahead)
-                e.ahead->abandoned = true;
-        }
-    }
+    for (const auto &ahead : m_readAhead)
+        ahead->handoff.Abandon();
     for (const auto &[handle, e] : m_open) {
-        if (!e.ahead && !e.givenAway && m_inner)
+        if (e.ahead)
+            e.ahead->handoff.Abandon();
+        else if (!e.givenAway && m_inner)
             CloseQuietly(*m_inner, e.inner);
     }
 }
@@ -136,55 +87,30 @@ void GuardedBrowser::ReadAhead(const NetResource &container)
 {
     if (!CanReadAhead())
         return;
-    auto ahead = std::make_shared<Ahead>();
-    ahead->container = container;
-    auto job = [shared = m_shared, ahead, inner = m_inner, cancel = m_cancel, maxEmpty = m_maxEmptyReplies] {
+    auto ahead = std::make_shared<Ahead>(m_window, container);
+    auto job = [ahead, inner = m_inner, cancel = m_cancel, maxEmpty = m_maxEmptyReplies] {
+        Handoff<Ahead::Answers> &handoff = ahead->handoff;
+        if (!handoff.Start())
+            return;
         EnumHandle handle = 0;
-        {
-            std::lock_guard lock(shared->mutex);
-            if (ahead->abandoned) {
-                ahead->finished = true;
-                return;
-            }
-            ahead->inCall = true;
-            ahead->callStarted = Clock::now();
-        }
         BrowseStatus status = BrowseStatus::Failed;
         try {
             status = inner->Open(&ahead->container, handle, cancel.get());
         } catch (...) {
             status = BrowseStatus::Failed;
         }
-        {
-            std::unique_lock lock(shared->mutex);
-            ahead->inCall = false;
-            if (ahead->abandoned) {
-                ahead->finished = true;
-                lock.unlock();
-                if (status == BrowseStatus::Ok)
-                    CloseQuietly(*inner, handle);
-                return;
-            }
-            ahead->opened = true;
-            ahead->openStatus = status;
-            ahead->finished = status != BrowseStatus::Ok;
-            shared->Notify(*ahead);
-            if (status != BrowseStatus::Ok)
-                return;
-        }
-        // Read to the end as the walk would: until a status other than Ok, or the allowed
-        // run of empty replies.
+        const bool opened = handoff.Report(
+            [status](Ahead::Answers &a) {
+                a.opened = true;
+                a.openStatus = status;
+            },
+            status != BrowseStatus::Ok);
+        if (status != BrowseStatus::Ok)
+            return;
+        // Read to the end as the walk would: until a status other than Ok, or the allowed run
+        // of empty replies; a read-ahead given up meanwhile makes no more calls.
         int emptyReplies = 0;
-        for (;;) {
-            {
-                std::lock_guard lock(shared->mutex);
-                if (ahead->abandoned) {
-                    ahead->finished = true;
-                    break;
-                }
-                ahead->inCall = true;
-                ahead->callStarted = Clock::now();
-            }
+        while (opened && handoff.Start()) {
             Ahead::Reply reply;
             try {
                 reply.status = inner->Read(handle, NetworkBrowser::RequestedCount, reply.records, cancel.get());
@@ -195,16 +121,7 @@ void GuardedBrowser::ReadAhead(const NetResource &container)
             bool end = reply.status != BrowseStatus::Ok;
             if (!end)
                 end = reply.records.empty() ? ++emptyReplies >= maxEmpty : (emptyReplies = 0, false);
-            std::lock_guard lock(shared->mutex);
-            ahead->inCall = false;
-            if (ahead->abandoned) {
-                ahead->finished = true;
-                break;
-            }
-            ahead->replies.push_back(std::move(reply));
-            ahead->finished = end;
-            shared->Notify(*ahead);
-            if (end)
+            if (!handoff.Report([&reply](Ahead::Answers &a) { a.replies.push_back(std::move(reply)); }, end) || end)
                 break;
         }
         CloseQuietly(*inner, handle);
@@ -220,34 +137,11 @@ void GuardedBrowser::ReadAhead(const NetResource &container)
 template<class Ready>
 bool GuardedBrowser::AwaitAhead(Ahead &ahead, Ready ready)
 {
-    std::optional<Clock::time_point> stopSeen;
-    for (;;) {
-        int waitMs = WaitSliceMs;
-        {
-            std::lock_guard lock(m_shared->mutex);
-            if (ready(std::as_const(ahead))) {
-                m_shared->awaited = nullptr;
-                return true;
-            }
-            const auto now = Clock::now();
-            if (m_cancel && m_cancel->load() && !stopSeen)
-                stopSeen = now;
-            const auto deadline = ahead.callStarted + std::chrono::milliseconds(m_deadlineMs);
-            const bool pastDeadline = ahead.inCall && now >= deadline;
-            const auto graceEnd = stopSeen ? *stopSeen + std::chrono::milliseconds(m_cancelGraceMs) : now;
-            if (pastDeadline || (stopSeen && now >= graceEnd)) {
-                ahead.abandoned = true;
-                m_shared->awaited = nullptr;
-                return false;
-            }
-            if (ahead.inCall)
-                waitMs = WaitFor(deadline - now);
-            if (stopSeen)
-                waitMs = std::min(waitMs, WaitFor(graceEnd - now));
-            m_shared->awaited = &ahead;
-        }
-        m_window.WaitForEvents(waitMs);
-    }
+    HandoffPatience patience;
+    patience.deadlineMs = m_deadlineMs;
+    patience.stop = m_cancel.get();
+    patience.stopGraceMs = m_cancelGraceMs;
+    return ahead.handoff.Await(ready, patience) == HandoffEnd::Ready;
 }
 
 BrowseStatus GuardedBrowser::Open(const NetResource *container, EnumHandle &handle, const std::atomic<bool> *)
@@ -262,13 +156,9 @@ BrowseStatus GuardedBrowser::Open(const NetResource *container, EnumHandle &hand
         if (it != m_readAhead.end()) {
             std::shared_ptr<Ahead> ahead = *it;
             m_readAhead.erase(it);
-            if (!AwaitAhead(*ahead, [](const Ahead &a) { return a.opened; }))
+            if (!AwaitAhead(*ahead, [](const Ahead::Answers &a) { return a.opened; }))
                 return Abandoned();
-            BrowseStatus status;
-            {
-                std::lock_guard lock(m_shared->mutex);
-                status = ahead->openStatus;
-            }
+            const BrowseStatus status = ahead->handoff.Locked([](const Ahead::Answers &a) { return a.openStatus; });
             if (status != BrowseStatus::Ok)
                 return status;
             handle = m_nextHandle++;
@@ -319,17 +209,19 @@ BrowseStatus GuardedBrowser::Read(EnumHandle handle, int requestedCount, std::ve
     Enumeration &e = it->second;
 
     if (e.ahead) {
-        if (!AwaitAhead(*e.ahead, [](const Ahead &a) { return !a.replies.empty() || a.finished; })) {
+        // Done (no more replies to come) counts as ready too.
+        if (!AwaitAhead(*e.ahead, [](const Ahead::Answers &a) { return !a.replies.empty(); })) {
             e.givenAway = true;
             return Abandoned();
         }
-        std::lock_guard lock(m_shared->mutex);
-        if (e.ahead->replies.empty())
-            return BrowseStatus::Failed;   // read past the end: not done by the walk
-        Ahead::Reply reply = std::move(e.ahead->replies.front());
-        e.ahead->replies.pop_front();
-        records = std::move(reply.records);
-        return reply.status;
+        return e.ahead->handoff.Locked([&records](Ahead::Answers &a) {
+            if (a.replies.empty())
+                return BrowseStatus::Failed;   // read past the end: not done by the walk
+            Ahead::Reply reply = std::move(a.replies.front());
+            a.replies.pop_front();
+            records = std::move(reply.records);
+            return reply.status;
+        });
     }
 
     struct Reply {
@@ -367,8 +259,7 @@ void GuardedBrowser::Close(EnumHandle handle)
     m_open.erase(it);
     if (e.ahead) {
         // Its worker closes what it opened: at once when it is still reading, else it has.
-        std::lock_guard lock(m_shared->mutex);
-        e.ahead->abandoned = true;
+        e.ahead->handoff.Abandon();
         return;
     }
     if (!e.givenAway && m_inner)

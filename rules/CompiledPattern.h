@@ -1,7 +1,7 @@
 #pragma once
 // A wildcard pattern prepared once and tested against many texts without allocating: the same
-// answers as MatchesPattern (rules/MatchesPattern.h), given each text together with its
-// comparison key CaseKey(text) (rules/TextRules.h), which the caller makes once per text.
+// answers as MatchesPattern (MatchesPattern.h), given each text together with its
+// comparison key CaseKey(text) (TextRules.h), which the caller makes once per text.
 #include <QString>
 
 namespace kestrane {

@@ -1,11 +1,10 @@
 // The prepared matcher must give exactly the answers of MatchesPattern.
-#include "search/PatternMatcher.h"
+#include "rules/CompiledPattern.h"
 
 #include "rules/MatchesPattern.h"
 #include "rules/TextRules.h"
 
 #include <QStringList>
-#include "NetworkFixtures.h"
 
 #include <gtest/gtest.h>
 

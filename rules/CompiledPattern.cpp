@@ -1,6 +1,6 @@
-#include "PatternMatcher.h"
+#include "CompiledPattern.h"
 
-#include "rules/TextRules.h"
+#include "TextRules.h"
 
 namespace kestrane {
 
