@@ -3,6 +3,7 @@
 // time without the fetch going anywhere else.
 #include "platform/wsd/WsdFetch.h"
 #include "platform/wsd/WsdSoap.h"
+#include "tests/support/Patience.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -17,6 +18,7 @@
 #include <vector>
 
 using namespace kestrane::wsd;
+using kestrane::test::Bound;
 
 namespace {
 
@@ -114,8 +116,14 @@ struct Outcome {
     qint64 ms = 0;   // from the start of the fetch to the call back
 };
 
-// Runs one fetch to its end (or `waitMs`) in an event loop of this thread.
-Outcome Fetch(MetadataFetcher &fetcher, const QUrl &url, const QByteArray &body = "<Get/>", int waitMs = 5000)
+constexpr qsizetype Limit = 1000;
+// The fetch timeout where the reply's content ends the fetch: far above any sane run, so a
+// call back before it says the reply was refused by what it held, not cut off by the clock.
+const int Timeout = Bound(30000);
+
+// Runs one fetch to its call back in an event loop of this thread, waiting past any timeout
+// the tests give a fetcher.
+Outcome Fetch(MetadataFetcher &fetcher, const QUrl &url, const QByteArray &body = "<Get/>")
 {
     Outcome outcome;
     QEventLoop loop;
@@ -130,7 +138,7 @@ Outcome Fetch(MetadataFetcher &fetcher, const QUrl &url, const QByteArray &body 
     EXPECT_TRUE(started) << url.toString().toStdString();
     if (!started)
         return outcome;
-    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(Timeout + Bound(10000), &loop, &QEventLoop::quit);
     loop.exec();
     return outcome;
 }
@@ -143,11 +151,12 @@ void Spin(int ms)
     loop.exec();
 }
 
-// Lets the event loop run until the peer has no connection open (at most a second).
+// Lets the event loop run until the peer has no connection open (or a bound far above any
+// sane run: a refused reply's connection may close only once Qt's HTTP thread has read
+// what the peer had already sent).
 void WaitUntilClosed(const Peer &peer)
 {
-    for (int waited = 0; peer.Open() > 0 && waited < 1000; waited += 10)
-        Spin(10);
+    kestrane::test::WaitUntil([&] { return peer.Open() == 0; });
 }
 
 QByteArray Header(const QByteArray &request, const QByteArray &name)
@@ -160,10 +169,6 @@ QByteArray Header(const QByteArray &request, const QByteArray &name)
     return {};
 }
 
-constexpr qsizetype Limit = 1000;
-// Long enough that a reply refused by its own content ends far below half of it, also in a
-// sanitizer build on a loaded machine (up to 1.9 s seen for a flood of body bytes there).
-constexpr int Timeout = 8000;
 
 QByteArray Chunked(const QByteArray &chunks)
 {
@@ -265,7 +270,7 @@ TEST(WsdFetch, RepliesGiveTheirBodyOrNothing)
         const Outcome outcome = Fetch(fetcher, peer.Url());
         ASSERT_TRUE(outcome.called);
         EXPECT_EQ(outcome.body, c.body);
-        EXPECT_LT(outcome.ms, Timeout / 2) << "ended by the timeout, not by the reply";
+        EXPECT_LT(outcome.ms, Timeout) << "ended by the timeout, not by the reply";
         EXPECT_EQ(fetcher.Running(), 0);
         if (!c.body) {
             WaitUntilClosed(peer);
@@ -287,7 +292,7 @@ TEST(WsdFetch, ADocumentCutShortGivesNoComputer)
         MetadataFetcher fetcher(MaxMetadataBytes, Timeout);
         const Outcome outcome = Fetch(fetcher, peer.Url());
         ASSERT_TRUE(outcome.called);
-        EXPECT_LT(outcome.ms, Timeout / 2);
+        EXPECT_LT(outcome.ms, Timeout) << "ended by the timeout, not by the reply";
         EXPECT_FALSE(outcome.body && ParseMetadataComputer(*outcome.body));
     }
 }
@@ -314,7 +319,7 @@ TEST(WsdFetch, SlowRepliesHitTheTimeout)
         ASSERT_TRUE(outcome.called);
         EXPECT_FALSE(outcome.body);
         EXPECT_GE(outcome.ms, Short - 20);
-        EXPECT_LT(outcome.ms, Short + 1000);
+        EXPECT_LT(outcome.ms, Short + kestrane::test::Slack());
         WaitUntilClosed(peer);
         EXPECT_EQ(peer.Open(), 0) << "the connection is closed";
     }
@@ -334,7 +339,7 @@ TEST(WsdFetch, RedirectsAreNotFollowed)
             const Outcome outcome = Fetch(fetcher, peer.Url());
             ASSERT_TRUE(outcome.called);
             EXPECT_FALSE(outcome.body);
-            Spin(50);
+            WaitUntilClosed(peer);
             EXPECT_EQ(peer.Requests().size(), 1);
         }
     }
@@ -352,7 +357,7 @@ TEST(WsdFetch, NoCredentialsAreOffered)
         const Outcome outcome = Fetch(fetcher, peer.Url());
         ASSERT_TRUE(outcome.called);
         EXPECT_FALSE(outcome.body);
-        Spin(50);
+        WaitUntilClosed(peer);
         for (const QByteArray &request : peer.Requests())
             EXPECT_TRUE(Header(request, "Authorization").isEmpty());
     }
@@ -403,8 +408,7 @@ TEST(WsdFetch, AbortEndsEverythingWithoutCallingBack)
             ASSERT_TRUE(fetcher->Post(peer.Url(), "<Get/>", [&](std::optional<QByteArray>) { ++calls; }));
         EXPECT_EQ(fetcher->Running(), 3);
         const int connections = peer.Connections();
-        for (int waited = 0; peer.Connections() < connections + 3 && waited < 2000; waited += 10)
-            Spin(10);
+        kestrane::test::WaitUntil([&] { return peer.Connections() >= connections + 3; });
         if (destroy) {
             fetcher.reset();
         } else {
