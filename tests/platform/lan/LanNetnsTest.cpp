@@ -1,16 +1,16 @@
 // The LAN resolver against real NetBIOS (nmbd), LLMNR (llmnrd) and multicast DNS
 // (avahi-daemon) hosts and a hostile responder, inside the namespaces that
-// tests/lan/lan-testnet.sh makes (run through its run-tests command; see CMakeLists.txt).
+// tests/net/lan/lan-testnet.sh makes (run through its run-tests command; see CMakeLists.txt).
 // Refuses to run anywhere else: no query may reach the machine's own network.
 #include "platform/ScriptedResolver.h"
 #include "platform/SystemResolver.h"
 #include "platform/lan/LanQueries.h"
 #include "platform/lan/LanResolver.h"
+#include "LanTestNet.h"
 #include "tests/support/Patience.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -27,28 +27,12 @@ constexpr int DeadlineMs = 1000;
 const int PatientDeadlineMs = kestrane::test::Bound(30000);
 const int SlackMs = kestrane::test::Slack();   // scheduling on a busy machine
 
-QString WhyNotHere()
-{
-    const QString self = QFileInfo(QStringLiteral("/proc/self/ns/net")).symLinkTarget();
-    const QString init = QFileInfo(QStringLiteral("/proc/1/ns/net")).symLinkTarget();
-    if (self.isEmpty() || self == init)
-        return QStringLiteral("in the machine's own network namespace");
-    if (qEnvironmentVariable("KLAN_LAN") != u"main")
-        return QStringLiteral("KLAN_LAN is not \"main\": run through tests/lan/lan-testnet.sh, in its main LAN");
-    for (const lan::LanInterface &iface : lan::ConnectedInterfaces()) {
-        if ((iface.address >> 8) != 0x0ad50b)   // 10.213.11.0/24
-            return QStringLiteral("interface %1 is outside the test subnet").arg(iface.name);
-    }
-    return {};
-}
 
 class LanNet : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString why = WhyNotHere();
-        if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        REQUIRE_LAN(test::LanTestNet(), "main");
     }
 
     static LanResolver Resolver(std::shared_ptr<kestrane::Resolver> system = std::make_shared<SystemResolver>(),

@@ -1,5 +1,5 @@
 // The multicast DNS and NetBIOS providers against real avahi-daemon and nmbd hosts and a
-// hostile responder, inside the namespaces that tests/lan/lan-testnet.sh makes (run through its
+// hostile responder, inside the namespaces that tests/net/lan/lan-testnet.sh makes (run through its
 // run-tests command; see CMakeLists.txt): in its main LAN and in its quiet one, where nobody
 // answers. Refuses to run anywhere else: no discovery may reach the machine's own network.
 #include "platform/DiscoveredAddressBook.h"
@@ -8,6 +8,7 @@
 #include "platform/lan/LanResolver.h"
 #include "platform/lan/MdnsProvider.h"
 #include "platform/lan/NetbiosProvider.h"
+#include "LanTestNet.h"
 #include "tests/support/Patience.h"
 #include "search/SearchEngine.h"
 #include "search/testing/InMemorySearchWindow.h"
@@ -15,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -28,43 +28,6 @@ namespace {
 
 const int SlackMs = kestrane::test::Slack();   // scheduling on a busy machine
 
-QString Lan()
-{
-    return qEnvironmentVariable("KLAN_LAN");
-}
-
-QString WhyNotHere()
-{
-    const QString self = QFileInfo(QStringLiteral("/proc/self/ns/net")).symLinkTarget();
-    const QString init = QFileInfo(QStringLiteral("/proc/1/ns/net")).symLinkTarget();
-    if (self.isEmpty() || self == init)
-        return QStringLiteral("in the machine's own network namespace");
-    uint32_t subnet = 0;
-    uint32_t mask = 0;
-    if (Lan() == u"main") {
-        subnet = 0x0ad50b00;   // 10.213.11.0/24
-        mask = 0xffffff00;
-    } else if (Lan() == u"quiet") {
-        subnet = 0x0ad50c00;   // 10.213.12.0/22
-        mask = 0xfffffc00;
-    } else {
-        return QStringLiteral("KLAN_LAN is not set: run through tests/lan/lan-testnet.sh");
-    }
-    for (const lan::LanInterface &iface : lan::ConnectedInterfaces()) {
-        if ((iface.address & mask) != subnet || iface.netmask != mask)
-            return QStringLiteral("interface %1 is not the test subnet's").arg(iface.name);
-    }
-    return {};
-}
-
-#define REQUIRE_LAN(name)                                                                          \
-    do {                                                                                           \
-        const QString why = WhyNotHere();                                                          \
-        if (!why.isEmpty())                                                                        \
-            GTEST_SKIP() << why.toStdString();                                                     \
-        if (Lan() != QStringLiteral(name))                                                         \
-            GTEST_SKIP() << "runs in the " name " LAN";                                            \
-    } while (0)
 
 // "NAME|COMMENT" per record (the name alone when the comment is empty).
 QStringList Rows(const ProviderListing &listing)
@@ -146,7 +109,7 @@ QString Search(const QString &items, const QString &filter, const Providers &pro
 // names of its services and its model; the address each answered from goes to the book.
 TEST(LanProvidersLive, MulticastDnsListsLocalWithEachHostAndItsComment)
 {
-    REQUIRE_LAN("main");
+    REQUIRE_LAN(test::LanTestNet(), "main");
     Providers p;
     EXPECT_EQ(p.mdns->Name(), QStringLiteral("Multicast DNS"));
     p.mdns->BeginWalk();
@@ -174,7 +137,7 @@ TEST(LanProvidersLive, MulticastDnsListsLocalWithEachHostAndItsComment)
 // its host without a workgroup; every address of the /24 asked at once.
 TEST(LanProvidersLive, NetbiosListsTheWorkgroupsWithTheirComputers)
 {
-    REQUIRE_LAN("main");
+    REQUIRE_LAN(test::LanTestNet(), "main");
     Providers p;
     EXPECT_EQ(p.netbios->Name(), QStringLiteral("NetBIOS over TCP/IP"));
     p.netbios->BeginWalk();
@@ -220,7 +183,7 @@ TEST(LanProvidersLive, NetbiosListsTheWorkgroupsWithTheirComputers)
 // answer made us send anywhere but where we ask.
 TEST(LanProvidersLive, HostileAnswersAreRejectedWithoutHarm)
 {
-    REQUIRE_LAN("main");
+    REQUIRE_LAN(test::LanTestNet(), "main");
     FakeLog log;
     const lan::MdnsRoundResult mdns = lan::RunMdnsRound({}, nullptr);
     const lan::NodeStatusRoundResult netbios = lan::RunNodeStatusRound({}, nullptr);
@@ -264,8 +227,9 @@ TEST(LanProvidersLive, HostileAnswersAreRejectedWithoutHarm)
     for (const QString &line : packets) {
         const QStringList f = line.split(u' ');
         ASSERT_EQ(f.size(), 3) << line.toStdString();
-        if (f[1] == u"10.213.11.2" && f[2] == u"5353")
+        if (f[1] == u"10.213.11.2" && f[2] == u"5353") {
             EXPECT_EQ(f[0], QStringLiteral("224.0.0.251")) << "a question went to an address: " << line.toStdString();
+        }
     }
     // The types it announced were asked about, the enumeration and the types twice.
     EXPECT_GE(mdnsQuestions, 2 * (1 + 10));
@@ -279,7 +243,7 @@ TEST(LanProvidersLive, HostileAnswersAreRejectedWithoutHarm)
 // from; a filter of one workgroup hides the other workgroups (and "local").
 TEST(LanProvidersLive, FullSearchFindsTheNasAndHonoursTheFilter)
 {
-    REQUIRE_LAN("main");
+    REQUIRE_LAN(test::LanTestNet(), "main");
     Providers providers;
     const QString nas = Search(QStringLiteral("*NAS*"), {}, providers);
     const QString head = QStringLiteral("Multicast DNS (#1)\n"
@@ -302,7 +266,7 @@ TEST(LanProvidersLive, FullSearchFindsTheNasAndHonoursTheFilter)
 // Cancel ends either round at once: the listing cannot be opened, and a new walk lists again.
 TEST(LanProvidersLive, CancelStopsEitherRoundAtOnce)
 {
-    REQUIRE_LAN("main");
+    REQUIRE_LAN(test::LanTestNet(), "main");
     Providers p;
     for (const auto &provider : {p.mdns, p.netbios}) {
         provider->BeginWalk();
@@ -325,7 +289,7 @@ TEST(LanProvidersLive, CancelStopsEitherRoundAtOnce)
 // this machine's own) were asked.
 TEST(LanProvidersLive, QuietLanGivesTheProvidersWithNothingUnderThem)
 {
-    REQUIRE_LAN("quiet");
+    REQUIRE_LAN(test::LanTestNet(), "quiet");
     Providers p;
     ProviderBrowser browser({p.mdns, p.netbios});
     EnumHandle root = 0;
