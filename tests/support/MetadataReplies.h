@@ -158,7 +158,9 @@ inline std::vector<ReplyCase> ReplyCases()
         // Paced (every 1 ms): Qt's HTTP thread reads a chunked body for as long as bytes are
         // waiting, so against a peer that never pauses these end only at the fetch timeout
         // (the benchmark measures that too).
-        {"endless chunked body of tiny chunks", {Chunked(""), QByteArray("1\r\nx\r\n").repeated(4096), 1}, std::nullopt},
+        {"endless chunked body of tiny chunks",
+         {Chunked(""), QByteArray("1\r\nx\r\n").repeated(4096), 1},
+         std::nullopt},
         {"one chunk far over the limit", {Chunked("7fffffff\r\n"), big, 1}, std::nullopt},
     };
 }

@@ -211,7 +211,8 @@ TEST(WsdFetch, RedirectsAreNotFollowed)
                                     "308 Permanent Redirect"}) {
         for (const QByteArray &location : {target, QByteArray("/moved")}) {
             SCOPED_TRACE(status.toStdString() + " to " + location.toStdString());
-            LocalPeer peer(Script("HTTP/1.1 " + status + "\r\nLocation: " + location + "\r\nContent-Length: 4\r\n\r\n<a/>"));
+            LocalPeer peer(
+                Script("HTTP/1.1 " + status + "\r\nLocation: " + location + "\r\nContent-Length: 4\r\n\r\n<a/>"));
             MetadataFetcher fetcher(Limit, Timeout);
             const Outcome outcome = Fetch(fetcher, peer.Url());
             ASSERT_TRUE(outcome.called);
@@ -229,7 +230,8 @@ TEST(WsdFetch, NoCredentialsAreOffered)
 {
     for (const QByteArray challenge : {"Basic realm=\"x\"", "Digest realm=\"x\", nonce=\"abc\"", "NTLM", "Negotiate"}) {
         SCOPED_TRACE(challenge.toStdString());
-        LocalPeer peer(Script("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + challenge + "\r\nContent-Length: 4\r\n\r\n<a/>"));
+        LocalPeer peer(Script("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + challenge
+                              + "\r\nContent-Length: 4\r\n\r\n<a/>"));
         MetadataFetcher fetcher(Limit, Timeout);
         const Outcome outcome = Fetch(fetcher, peer.Url());
         ASSERT_TRUE(outcome.called);
