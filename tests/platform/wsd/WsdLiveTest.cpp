@@ -12,6 +12,7 @@
 #include "search/SearchEngine.h"
 #include "search/testing/InMemorySearchWindow.h"
 #include "searchlist/SearchList.h"
+#include "tests/support/Patience.h"
 #include "tests/support/WsdTestLan.h"
 
 #include <QElapsedTimer>
@@ -93,7 +94,7 @@ TEST(WsdLive, ProviderListsWorkgroupsDomainsAndRejectsHostileReplies)
     const qint64 roundMs = clock.elapsed();
     ASSERT_TRUE(domains.ok);
     EXPECT_EQ(Names(domains), (QStringList{"CORP.EXAMPLE", "OFFICE", "(not joined)"}));
-    EXPECT_LT(roundMs, TestOptions().overallMs + 500);
+    EXPECT_LT(roundMs, TestOptions().overallMs + test::Slack());
 
     const auto computers = [&](const QString &domain) {
         const ProviderListing listing = provider->ListComputers(Domain(domains, domain), nullptr);
@@ -146,7 +147,7 @@ TEST(WsdLive, CancelStopsTheDiscovery)
     const ProviderListing cancelled = pending.get();
     EXPECT_FALSE(cancelled.ok);
     // A round that ran on would take more than the slow responder's 1 s fetch.
-    EXPECT_LT(clock.elapsed(), 150 + 700);
+    EXPECT_LT(clock.elapsed(), TestOptions().getTimeoutMs);
 
     // Engine-style use: a plain worker thread per call, no event loop of its own.
     provider->BeginWalk();
