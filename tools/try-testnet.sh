@@ -3,8 +3,8 @@
 # of tests/net/samba-testnet.sh in network namespaces, then opens Kestrane inside the
 # network's client namespace. The LAN holds the Samba servers KFILE and KPRINT (TESTGRP) and
 # KOTHER (OTHERGRP), which answer the SMB browse list and NetBIOS; the WS-Discovery hosts
-# WIN01..WIN03 (OFFICE, CORP.EXAMPLE) of tests/wsd/wsd-testnet.sh; and an LLMNR host (LLHOST)
-# and a multicast DNS host (avahost, service "Office NAS") of tests/lan/lan-testnet.sh. The
+# WIN01..WIN03 (OFFICE, CORP.EXAMPLE) of tests/net/wsd/wsd-testnet.sh; and an LLMNR host (LLHOST)
+# and a multicast DNS host (avahost, service "Office NAS") of tests/net/lan/lan-testnet.sh. The
 # client's hosts file names none of them and its DNS server is nowhere, as on a typical
 # desktop: whatever the program finds by name or address, the LAN itself told it.
 #
@@ -59,8 +59,8 @@ else
 fi
 
 net=tests/net/samba-testnet.sh
-wsd=tests/wsd/wsd-testnet.sh
-lan=tests/lan/lan-testnet.sh
+wsd=tests/net/wsd/wsd-testnet.sh
+lan=tests/net/lan/lan-testnet.sh
 trap '"$lan" leave-samba; "$wsd" leave-samba; "$net" stop' EXIT
 "$net" stop
 # No server in the client's hosts file: the LAN's own name services have to find them.

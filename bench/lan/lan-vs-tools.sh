@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Times our forward lookups of the LAN test network's names against the tools each protocol
 # comes with: nmblookup (NetBIOS), llmnr-query -T A (LLMNR) and avahi-resolve -4 -n (multicast
-# DNS), in one run of tests/lan/lan-testnet.sh. Needs root; run it under the test networks' lock:
+# DNS), in one run of tests/net/lan/lan-testnet.sh. Needs root; run it under the test networks' lock:
 #     flock /tmp/kestrane-netns.lock bench/lan/lan-vs-tools.sh [BUILD_DIR]
 # For each protocol it prints the median wall time of ROUNDS runs of the tool (a whole
 # process), the median time of our lookup inside a running program (what a search waits for),
 # their ratio (goal: at most 0.5), and for comparison our probe program run as a whole process
-# like the tool (tests/lan/lan_probe.cpp; it pays for loading Qt) with that ratio. Every answer
+# like the tool (tests/net/lan/lan_probe.cpp; it pays for loading Qt) with that ratio. Every answer
 # is checked.
 # Environment: ROUNDS (default 20).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-net=$root/tests/lan/lan-testnet.sh
+net=$root/tests/net/lan/lan-testnet.sh
 
 case "${1:-}" in
 --measure)
@@ -54,7 +54,7 @@ case "${1:-}" in
     ;;
 *)
     build=${1:-build}
-    probe=$(cd "$root" && realpath "$build/tests/lan/kestrane_lan_probe")
+    probe=$(cd "$root" && realpath "$build/tests/net/lan/kestrane_lan_probe")
     [ -x "$probe" ] || { echo "error: build $build first (target kestrane_lan_probe)" >&2; exit 1; }
     "$net" run-bench "$here/lan-vs-tools.sh" --inside "$probe"
     ;;

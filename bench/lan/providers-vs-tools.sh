@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times the discovery rounds of the multicast DNS and NetBIOS providers against the tools that
-# list the same machines, in one run of tests/lan/lan-testnet.sh (avahost and studio announcing
+# list the same machines, in one run of tests/net/lan/lan-testnet.sh (avahost and studio announcing
 # services; NBONE, NBTWO and NBTHREE answering node status on 10.213.11.0/24):
 #   mDNS     our round (the enumeration of service types, each type's instances, their hosts)
 #            against `avahi-browse -art` through the client's own avahi-daemon, restarted before
@@ -16,7 +16,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-net=$root/tests/lan/lan-testnet.sh
+net=$root/tests/net/lan/lan-testnet.sh
 
 now() { date +%s%N; }
 
@@ -84,7 +84,7 @@ case "${1:-}" in
     ;;
 *)
     build=${1:-build}
-    discover=$(cd "$root" && realpath "$build/tests/lan/kestrane_lan_discover")
+    discover=$(cd "$root" && realpath "$build/tests/net/lan/kestrane_lan_discover")
     [ -x "$discover" ] || { echo "error: build $build first (target kestrane_lan_discover)" >&2; exit 1; }
     command -v nbtscan >/dev/null && command -v avahi-browse >/dev/null || {
         echo "error: nbtscan and avahi-browse are missing (tools/deps.sh testnet installs them)" >&2

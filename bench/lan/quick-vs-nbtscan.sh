@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times a quick search over the whole /24 of tests/lan/lan-testnet.sh (10.213.11.1 to .254, an
+# Times a quick search over the whole /24 of tests/net/lan/lan-testnet.sh (10.213.11.1 to .254, an
 # IP item each, looked up in reverse with the program's own services) against
 # `nbtscan 10.213.11.0/24` on the same range, in one run of the test network. Most of the
 # addresses are silent, as on a real LAN; NBONE, NBTWO and NBTHREE answer NetBIOS, avahost and
@@ -13,7 +13,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-net=$root/tests/lan/lan-testnet.sh
+net=$root/tests/net/lan/lan-testnet.sh
 
 case "${1:-}" in
 --nbtscan)

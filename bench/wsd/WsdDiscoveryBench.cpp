@@ -111,9 +111,9 @@ BENCHMARK(BM_WsddDiscovery)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString why = wsdtest::WhyNotHere();
-    if (!why.isEmpty() || wsdtest::Lan() != u"main") {
-        std::fprintf(stderr, "refusing to run: %s\n", why.isEmpty() ? "not in the main test LAN" : qPrintable(why));
+    const QString why = test::WsdTestNet().WhyNotOn("main");
+    if (!why.isEmpty()) {
+        std::fprintf(stderr, "refusing to run: %s\n", qPrintable(why));
         return 1;
     }
     benchmark::Initialize(&argc, argv);

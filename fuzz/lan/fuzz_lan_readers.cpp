@@ -18,6 +18,7 @@
 #include "platform/lan/NetBios.h"
 #include "platform/lan/NetbiosDiscovery.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace kestrane::lan;
@@ -113,7 +114,8 @@ void RunCollector(QByteArrayView bytes)
 {
     MdnsCollector collector;
     size_t questions = collector.TakeQuestions().size();
-    const auto enumeration = collector.IdOf(*DnsNameFromText(QStringLiteral("_services._dns-sd._udp.local")), rr::PTR);
+    static const DnsName services = *DnsNameFromText(QStringLiteral("_services._dns-sd._udp.local"));
+    const auto enumeration = collector.IdOf(services, rr::PTR);
     Require(enumeration.has_value(), "the enumeration is asked first");
     uint32_t from = 0x0a000001;
     for (QByteArray packet : Packets(bytes)) {
@@ -148,9 +150,12 @@ void RunCollector(QByteArrayView bytes)
     }
 }
 
+// Reads five bytes (an interface's address and prefix) and lists up to a thousand addresses for
+// them: run on inputs of just those five bytes, which reach every interface there is, so that
+// the packets for the readers do not each pay for a thousand addresses.
 void RunNodeStatusTargets(const uint8_t *data, size_t size)
 {
-    if (size < 5)
+    if (size != 5)
         return;
     LanInterface iface;
     iface.address = (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) | data[3];
@@ -159,8 +164,9 @@ void RunNodeStatusTargets(const uint8_t *data, size_t size)
     iface.broadcast = prefix <= 30;
     const std::vector<uint32_t> targets = NodeStatusTargets({iface, iface});
     Require(targets.size() <= size_t(MaxNodeStatusTargets), "at most 1,024 addresses a subnet");
-    const std::set<uint32_t> unique(targets.begin(), targets.end());
-    Require(unique.size() == targets.size(), "each address once");
+    std::vector<uint32_t> sorted = targets;
+    std::sort(sorted.begin(), sorted.end());
+    Require(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(), "each address once");
     for (const uint32_t target : targets) {
         Require(iface.Contains(target), "on the subnet");
         Require(target != (iface.address & iface.netmask) && target != iface.Broadcast(),
@@ -169,6 +175,16 @@ void RunNodeStatusTargets(const uint8_t *data, size_t size)
 }
 
 } // namespace
+
+// AddressSanitizer keeps 256 MB of freed memory away from reuse by default; with the hundreds of
+// small allocations each input makes, the process then spends more time taking fresh pages from
+// the system than reading. 16 MB still holds what one input freed many times over, so a use after
+// free is still caught. (ASAN_OPTIONS set in the environment come on top.)
+extern "C" const char *__asan_default_options();
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -206,7 +222,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto nb = NetBiosComputerName(bytes.first(std::min<qsizetype>(bytes.size(), 15)));
     if (nb)
         CheckNetBiosText(*nb, false);
-    for (const QString &text : Decodings(data, size)) {
+    // Typed names: 512 bytes reach every refusal of a too long name in each decoding (a name has
+    // at most 255 bytes), and longer inputs would only pay for splitting them.
+    for (const QString &text : Decodings(data, std::min<size_t>(size, 512))) {
         if (const auto query = NetBiosQueryName(text))
             CheckNetBiosText(QString::fromLatin1(*query), false);
         if (const auto q = LlmnrQueryName(text))

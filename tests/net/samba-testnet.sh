@@ -40,8 +40,8 @@
 # `stop` removes every ksmb-* namespace and the processes in them, whoever added them.
 #
 # Addresses in use: .2 client, .11-.21 Samba servers, .31-.33 WS-Discovery hosts
-# (tests/wsd/wsd-testnet.sh join-samba), .41 KGONE, .51-.52 an LLMNR and a multicast DNS host
-# (tests/lan/lan-testnet.sh join-samba), .66 the silent address.
+# (tests/net/wsd/wsd-testnet.sh join-samba), .41 KGONE, .51-.52 an LLMNR and a multicast DNS host
+# (tests/net/lan/lan-testnet.sh join-samba), .66 the silent address.
 #
 # Environment: KSMB_STATE (state directory, default /run/ksmb-testnet).
 set -euo pipefail

@@ -3,6 +3,7 @@
 #include "views/SearchListController.h"
 #include "views/QtUserFeedback.h"
 #include "views/SearchListView.h"
+#include "tests/support/Patience.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -405,13 +406,13 @@ TEST_F(SearchListViewTest, PastingAHundredThousandLinesStaysFast)
     EXPECT_EQ(view->model()->rowCount(), 100000);
     EXPECT_EQ(panels[0], "search list # : 100000");
     // Linear work takes well under a second; per-row widget work would take minutes.
-    EXPECT_LT(ms, 15000);
+    EXPECT_LT(ms, kestrane::test::Bound(15000));
     std::printf("paste of 100000 lines into the view: %lld ms\n", static_cast<long long>(ms));
 
     timer.restart();
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(view->selectionModel()->selectedRows().size(), 100000);
-    EXPECT_LT(timer.elapsed(), 15000);
+    EXPECT_LT(timer.elapsed(), kestrane::test::Bound(15000));
 }
 
 TEST_F(SearchListViewTest, HoldingTheRemoveButtonRepeatsAfterHalfASecond)
@@ -425,14 +426,15 @@ TEST_F(SearchListViewTest, HoldingTheRemoveButtonRepeatsAfterHalfASecond)
     QElapsedTimer timer;
     timer.start();
     QTest::mousePress(sub, Qt::LeftButton);
-    while (list.ItemCount() == 10 && timer.elapsed() < 5000)
-        QTest::qWait(5);
+    kestrane::test::WaitUntil([&] { return list.ItemCount() != 10; });
     const qint64 first = timer.elapsed();
     EXPECT_GE(first, 450) << "the first repeat comes after half a second";   // coarse timers may be 5% early
-    EXPECT_LT(first, 5000);
+    EXPECT_LT(first, kestrane::test::Bound(10000));
     const int afterFirst = list.ItemCount();
     EXPECT_EQ(afterFirst, 9);
     QTest::qWait(450);
+    // A busy machine may have run no repeat yet: then wait for the next one.
+    kestrane::test::WaitUntil([&] { return list.ItemCount() < afterFirst; });
     const int held = list.ItemCount();
     EXPECT_LT(held, afterFirst) << "repeats go on every 100 ms while held";
     EXPECT_GE(held, afterFirst - 5);

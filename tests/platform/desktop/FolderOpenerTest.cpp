@@ -1,6 +1,7 @@
 // Opening network folders: which names may reach an opener, the URL they become, and the exact
 // argument list a stub opener first on PATH receives.
 #include "platform/desktop/FolderOpener.h"
+#include "tests/support/Patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,14 +155,14 @@ TEST(FolderOpenerTest, WaitingForASlowOpenerKeepsTheEventLoopGoing)
     timer.start(50);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(DesktopFolderOpener(5000).OpenNetworkFolder(QStringLiteral("SLOW")));
+    EXPECT_TRUE(DesktopFolderOpener(kestrane::test::Bound(30000)).OpenNetworkFolder(QStringLiteral("SLOW")));
     EXPECT_GE(clock.elapsed(), 500);
     EXPECT_GE(ticks, 4);
 
     path.AddSlowStub("gio", "3");
     clock.restart();
     EXPECT_TRUE(DesktopFolderOpener(300).OpenNetworkFolder(QStringLiteral("SLOWER")));
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 3000) << "the opener's end was waited for, not the deadline";
 
     // The opener left running is cleaned up once it ends.
     const auto leftover = [] {
@@ -170,7 +171,7 @@ TEST(FolderOpenerTest, WaitingForASlowOpenerKeepsTheEventLoopGoing)
     ASSERT_EQ(leftover().size(), 1);
     QElapsedTimer wait;
     wait.start();
-    while (!leftover().isEmpty() && wait.elapsed() < 10000) {
+    while (!leftover().isEmpty() && wait.elapsed() < kestrane::test::Bound(10000)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

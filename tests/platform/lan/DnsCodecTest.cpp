@@ -1,5 +1,5 @@
 // The DNS codec and the NetBIOS reader on replies captured from the test network's real peers
-// (nmbd, llmnrd, avahi-daemon; samples/, made by tests/lan/capture_samples.py, query id 0x4b31)
+// (nmbd, llmnrd, avahi-daemon; samples/, made by tests/net/lan/capture_samples.py, query id 0x4b31)
 // and on hostile variants of them.
 #include "platform/lan/DnsCodec.h"
 #include "platform/lan/LanChecks.h"

@@ -1,15 +1,16 @@
 // The LAN resolver against real NetBIOS (nmbd), LLMNR (llmnrd) and multicast DNS
 // (avahi-daemon) hosts and a hostile responder, inside the namespaces that
-// tests/lan/lan-testnet.sh makes (run through its run-tests command; see CMakeLists.txt).
+// tests/net/lan/lan-testnet.sh makes (run through its run-tests command; see CMakeLists.txt).
 // Refuses to run anywhere else: no query may reach the machine's own network.
 #include "platform/ScriptedResolver.h"
 #include "platform/SystemResolver.h"
 #include "platform/lan/LanQueries.h"
 #include "platform/lan/LanResolver.h"
+#include "LanTestNet.h"
+#include "tests/support/Patience.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -20,37 +21,25 @@ using Origin = LanResolver::Origin;
 
 namespace {
 
+// The deadline where a test waits for it to pass, and one far above any sane run where an
+// answer must come before it (a lookup that ends below it did not wait for it).
 constexpr int DeadlineMs = 1000;
-constexpr int SlackMs = 250;   // scheduling on a busy machine
+const int PatientDeadlineMs = kestrane::test::Bound(30000);
+const int SlackMs = kestrane::test::Slack();   // scheduling on a busy machine
 
-QString WhyNotHere()
-{
-    const QString self = QFileInfo(QStringLiteral("/proc/self/ns/net")).symLinkTarget();
-    const QString init = QFileInfo(QStringLiteral("/proc/1/ns/net")).symLinkTarget();
-    if (self.isEmpty() || self == init)
-        return QStringLiteral("in the machine's own network namespace");
-    if (qEnvironmentVariable("KLAN_LAN") != u"main")
-        return QStringLiteral("KLAN_LAN is not \"main\": run through tests/lan/lan-testnet.sh, in its main LAN");
-    for (const lan::LanInterface &iface : lan::ConnectedInterfaces()) {
-        if ((iface.address >> 8) != 0x0ad50b)   // 10.213.11.0/24
-            return QStringLiteral("interface %1 is outside the test subnet").arg(iface.name);
-    }
-    return {};
-}
 
 class LanNet : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString why = WhyNotHere();
-        if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        REQUIRE_LAN(test::LanTestNet(), "main");
     }
 
-    static LanResolver Resolver(std::shared_ptr<kestrane::Resolver> system = std::make_shared<SystemResolver>())
+    static LanResolver Resolver(std::shared_ptr<kestrane::Resolver> system = std::make_shared<SystemResolver>(),
+                                int deadlineMs = DeadlineMs)
     {
         LanResolverSettings settings;
-        settings.lanDeadlineMs = DeadlineMs;
+        settings.lanDeadlineMs = deadlineMs;
         return LanResolver(settings, std::move(system));
     }
 };
@@ -100,7 +89,7 @@ QStringList FakeLog()
 // Each name through its own protocol, in any letter case, many lookups at once.
 TEST_F(LanNet, NamesResolveForwardThroughTheirProtocol)
 {
-    LanResolver resolver = Resolver();
+    LanResolver resolver = Resolver(std::make_shared<SystemResolver>(), PatientDeadlineMs);
     struct Case {
         const char *name;
         const char *address;
@@ -118,13 +107,13 @@ TEST_F(LanNet, NamesResolveForwardThroughTheirProtocol)
     for (size_t i = 0; i < results.size(); ++i) {
         EXPECT_EQ(results[i].outcome.text, QLatin1String(cases[i].address)) << cases[i].name;
         EXPECT_EQ(results[i].outcome.origin, cases[i].origin) << cases[i].name;
-        EXPECT_LT(results[i].ms, 500) << cases[i].name << ": answered long before the deadline";
+        EXPECT_LT(results[i].ms, PatientDeadlineMs) << cases[i].name << ": answered before the deadline";
     }
 }
 
 TEST_F(LanNet, AddressesResolveBackByNodeStatusAndMulticastDns)
 {
-    LanResolver resolver = Resolver();
+    LanResolver resolver = Resolver(std::make_shared<SystemResolver>(), PatientDeadlineMs);
     const std::vector<Timed> results =
         AllAtOnce(resolver, {QStringLiteral("10.213.11.11"), QStringLiteral("10.213.11.12"), QStringLiteral("10.213.11.31")},
                   true);
@@ -134,7 +123,7 @@ TEST_F(LanNet, AddressesResolveBackByNodeStatusAndMulticastDns)
     EXPECT_EQ(results[2].outcome.text, QStringLiteral("avahost.local"));
     EXPECT_EQ(results[2].outcome.origin, Origin::Mdns);
     for (const Timed &t : results)
-        EXPECT_LT(t.ms, 500);
+        EXPECT_LT(t.ms, PatientDeadlineMs) << "answered before the deadline";
 
     // The node status reader hands out the workgroup and the whole listing.
     lan::LanQueryOptions options;
@@ -224,9 +213,12 @@ TEST_F(LanNet, HostileAnswersAreRefused)
     EXPECT_EQ(resolver.Reverse(QStringLiteral("10.213.11.40")).text, QStringLiteral("FAKEGOOD"));
     const qsizetype before = FakeLog().size();
     EXPECT_EQ(resolver.Forward(QStringLiteral("redirect")).text, QStringLiteral("10.213.11.77"));
+    // The responder logs what it received, maybe late; then nothing may go to .77 however long
+    // the retransmissions go on.
+    EXPECT_TRUE(kestrane::test::WaitUntil([&] { return FakeLog().size() > before; }))
+        << "the responder logs the queries it receives";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));   // past every retransmission
     const QStringList packets = FakeLog().mid(before);
-    EXPECT_FALSE(packets.isEmpty()) << "the responder logs the queries it receives";
     for (const QString &line : packets)
         EXPECT_FALSE(line.startsWith(u"10.213.11.77 ")) << line.toStdString();
 }

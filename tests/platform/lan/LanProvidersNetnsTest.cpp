@@ -1,5 +1,5 @@
 // The multicast DNS and NetBIOS providers against real avahi-daemon and nmbd hosts and a
-// hostile responder, inside the namespaces that tests/lan/lan-testnet.sh makes (run through its
+// hostile responder, inside the namespaces that tests/net/lan/lan-testnet.sh makes (run through its
 // run-tests command; see CMakeLists.txt): in its main LAN and in its quiet one, where nobody
 // answers. Refuses to run anywhere else: no discovery may reach the machine's own network.
 #include "platform/DiscoveredAddressBook.h"
@@ -8,6 +8,8 @@
 #include "platform/lan/LanResolver.h"
 #include "platform/lan/MdnsProvider.h"
 #include "platform/lan/NetbiosProvider.h"
+#include "LanTestNet.h"
+#include "tests/support/Patience.h"
 #include "search/SearchEngine.h"
 #include "search/WorkerPool.h"
 #include "search/testing/InMemorySearchWindow.h"
@@ -15,7 +17,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -26,45 +27,8 @@ using namespace kestrane;
 
 namespace {
 
-constexpr int SlackMs = 250;   // scheduling on a busy machine
+const int SlackMs = kestrane::test::Slack();   // scheduling on a busy machine
 
-QString Lan()
-{
-    return qEnvironmentVariable("KLAN_LAN");
-}
-
-QString WhyNotHere()
-{
-    const QString self = QFileInfo(QStringLiteral("/proc/self/ns/net")).symLinkTarget();
-    const QString init = QFileInfo(QStringLiteral("/proc/1/ns/net")).symLinkTarget();
-    if (self.isEmpty() || self == init)
-        return QStringLiteral("in the machine's own network namespace");
-    uint32_t subnet = 0;
-    uint32_t mask = 0;
-    if (Lan() == u"main") {
-        subnet = 0x0ad50b00;   // 10.213.11.0/24
-        mask = 0xffffff00;
-    } else if (Lan() == u"quiet") {
-        subnet = 0x0ad50c00;   // 10.213.12.0/22
-        mask = 0xfffffc00;
-    } else {
-        return QStringLiteral("KLAN_LAN is not set: run through tests/lan/lan-testnet.sh");
-    }
-    for (const lan::LanInterface &iface : lan::ConnectedInterfaces()) {
-        if ((iface.address & mask) != subnet || iface.netmask != mask)
-            return QStringLiteral("interface %1 is not the test subnet's").arg(iface.name);
-    }
-    return {};
-}
-
-#define REQUIRE_LAN(name)                                                                          \
-    do {                                                                                           \
-        const QString why = WhyNotHere();                                                          \
-        if (!why.isEmpty())                                                                        \
-            GTEST_SKIP() << why.toStdString();                                                     \
-        if (Lan() != QStringLiteral(name))                                                         \
-            GTEST_SKIP() << "runs in the " name " LAN";                                            \
-    } while (0)
 
 // "NAME|COMMENT" per record (the name alone when the comment is empty).
 QStringList Rows(const ProviderListing &listing)
@@ -146,7 +110,7 @@ QString Search(const QString &items, const QString &filter, const Providers &pro
 // names of its services and its model; the address each answered from goes to the book.
 TEST(LanProvidersLive, MulticastDnsListsLocalWithEachHostAndItsComment)
 {
-    REQUIRE_LAN("main");
+    REQUIRE_LAN(test::LanTestNet(), "main");
     Providers p;
     EXPECT_EQ(p.mdns->Name(), QStringLiteral("Multicast DNS"));
     p.mdns->BeginWalk();
@@ -174,7 +138,7 @@ TEST(LanProvidersLive, MulticastDnsListsLocalWithEachHostAndItsComment)
 // its host without a workgroup; every address of the /24 asked at once.
 TEST(LanProvidersLive, NetbiosListsTheWorkgroupsWithTheirComputers)
 {
-    REQUIRE_LAN("main");
+    REQUIRE_LAN(test::LanTestNet(), "main");
     Providers p;
     EXPECT_EQ(p.netbios->Name(), QStringLiteral("NetBIOS over TCP/IP"));
     p.netbios->BeginWalk();
@@ -202,7 +166,7 @@ TEST(LanProvidersLive, NetbiosListsTheWorkgroupsWithTheirComputers)
     EXPECT_EQ(round.targets, 254);
     EXPECT_EQ(round.sent, 254);
     EXPECT_GE(round.sentMs, 0);
-    EXPECT_LT(round.sentMs, 50);
+    EXPECT_LT(round.sentMs, lan::NodeStatusRoundOptions().quietMs) << "the requests were paced";
     QStringList firstSeen;
     for (const lan::NetbiosHost &host : round.hosts) {
         const QString group = host.workgroup.isEmpty() ? QStringLiteral("(not joined)") : host.workgroup;
@@ -220,7 +184,7 @@ TEST(LanProvidersLive, NetbiosListsTheWorkgroupsWithTheirComputers)
 // answer made us send anywhere but where we ask.
 TEST(LanProvidersLive, HostileAnswersAreRejectedWithoutHarm)
 {
-    REQUIRE_LAN("main");
+    REQUIRE_LAN(test::LanTestNet(), "main");
     FakeLog log;
     const lan::MdnsRoundResult mdns = lan::RunMdnsRound({}, nullptr);
     const lan::NodeStatusRoundResult netbios = lan::RunNodeStatusRound({}, nullptr);
@@ -241,20 +205,31 @@ TEST(LanProvidersLive, HostileAnswersAreRejectedWithoutHarm)
     EXPECT_EQ(netbiosHosts, (QSet<QString>{"NBONE@10.213.11.11", "NBTWO@10.213.11.12", "NBTHREE@10.213.11.13",
                                            "FAKEGOOD@10.213.11.40", "FAKELONER@10.213.11.48"}));
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));   // the responder logs late
-    const QStringList packets = log.Since();
+    // The responder logs late: read its log until what the rounds sent shows there.
+    QStringList packets;
     QMap<QString, int> nodeStatus;
     int mdnsQuestions = 0;
+    const auto read = [&] {
+        packets = log.Since();
+        nodeStatus.clear();
+        mdnsQuestions = 0;
+        for (const QString &line : packets) {
+            const QStringList f = line.split(u' ');
+            if (f.size() != 3 || f[1] != u"10.213.11.2")
+                continue;   // the avahi hosts' own announcements
+            if (f[2] == u"5353")
+                ++mdnsQuestions;
+            else if (f[2] == u"137")
+                ++nodeStatus[f[0]];
+        }
+        return mdnsQuestions >= 2 * (1 + 10) && nodeStatus.size() >= 11;
+    };
+    kestrane::test::WaitUntil(read);
     for (const QString &line : packets) {
         const QStringList f = line.split(u' ');
         ASSERT_EQ(f.size(), 3) << line.toStdString();
-        if (f[1] != u"10.213.11.2")
-            continue;   // the avahi hosts' own announcements
-        if (f[2] == u"5353") {
+        if (f[1] == u"10.213.11.2" && f[2] == u"5353") {
             EXPECT_EQ(f[0], QStringLiteral("224.0.0.251")) << "a question went to an address: " << line.toStdString();
-            ++mdnsQuestions;
-        } else if (f[2] == u"137") {
-            ++nodeStatus[f[0]];
         }
     }
     // The types it announced were asked about, the enumeration and the types twice.
@@ -269,7 +244,7 @@ TEST(LanProvidersLive, HostileAnswersAreRejectedWithoutHarm)
 // from; a filter of one workgroup hides the other workgroups (and "local").
 TEST(LanProvidersLive, FullSearchFindsTheNasAndHonoursTheFilter)
 {
-    REQUIRE_LAN("main");
+    REQUIRE_LAN(test::LanTestNet(), "main");
     Providers providers;
     const QString nas = Search(QStringLiteral("*NAS*"), {}, providers);
     const QString head = QStringLiteral("Multicast DNS (#1)\n"
@@ -292,7 +267,7 @@ TEST(LanProvidersLive, FullSearchFindsTheNasAndHonoursTheFilter)
 // Cancel ends either round at once: the listing cannot be opened, and a new walk lists again.
 TEST(LanProvidersLive, CancelStopsEitherRoundAtOnce)
 {
-    REQUIRE_LAN("main");
+    REQUIRE_LAN(test::LanTestNet(), "main");
     Providers p;
     for (const auto &provider : {p.mdns, p.netbios}) {
         provider->BeginWalk();
@@ -303,7 +278,7 @@ TEST(LanProvidersLive, CancelStopsEitherRoundAtOnce)
         const Timed cancelled = pending.get();
         EXPECT_FALSE(cancelled.listing.ok) << provider->Name().toStdString();
         // Each round runs at least its quiet period (300 ms) when left alone.
-        EXPECT_LT(cancelled.ms, 100 + 80) << provider->Name().toStdString();
+        EXPECT_LT(cancelled.ms, 100 + lan::MdnsRoundOptions().quietMs) << provider->Name().toStdString();
 
         provider->BeginWalk();
         EXPECT_FALSE(ListDomains(*provider).listing.records.empty()) << provider->Name().toStdString();
@@ -315,7 +290,7 @@ TEST(LanProvidersLive, CancelStopsEitherRoundAtOnce)
 // this machine's own) were asked.
 TEST(LanProvidersLive, QuietLanGivesTheProvidersWithNothingUnderThem)
 {
-    REQUIRE_LAN("quiet");
+    REQUIRE_LAN(test::LanTestNet(), "quiet");
     Providers p;
     ProviderBrowser browser({p.mdns, p.netbios});
     EnumHandle root = 0;
@@ -353,7 +328,7 @@ TEST(LanProvidersLive, QuietLanGivesTheProvidersWithNothingUnderThem)
                 round.sent, round.targets, round.sendBufferBytes, static_cast<long long>(round.sentMs));
     if (fits >= round.targets) {
         EXPECT_EQ(round.sent, round.targets);
-        EXPECT_LT(round.sentMs, 50);
+        EXPECT_LT(round.sentMs, lan::NodeStatusRoundOptions().quietMs) << "the requests were paced";
     } else {
         EXPECT_GE(round.sent, fits * 9 / 10);
     }

@@ -13,10 +13,12 @@
 #include "search/WorkerPool.h"
 #include "search/testing/InMemorySearchWindow.h"
 #include "searchlist/SearchList.h"
+#include "tests/support/Patience.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedRoundProvider.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kestrane;
@@ -25,7 +27,8 @@ namespace {
 
 constexpr uint32_t Nas = 0x0ad50b1f;   // 10.213.11.31
 constexpr int LanDeadlineMs = 300;
-constexpr int LookupDeadlineMs = 4000;
+// Far above any sane run: a search that ends below it did not wait for it.
+const int LookupDeadlineMs = kestrane::test::Bound(30000);
 
 std::vector<lan::LanInterface> NoInterfaces()
 {
@@ -137,7 +140,7 @@ TEST(LanProviders, NoLanGivesNothingAtOnce)
         EXPECT_TRUE(domains.ok) << provider->Name().toStdString();
         EXPECT_TRUE(domains.records.empty()) << provider->Name().toStdString();
     }
-    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_LT(clock.elapsed(), std::min(mdnsOptions.quietMs, netbiosOptions.quietMs)) << "a round was run";
 
     // Cancelled before it began: the listing cannot be opened.
     std::atomic<bool> cancel{true};

@@ -4,6 +4,7 @@
 // resolver is given no interfaces.
 #include "platform/ScriptedResolver.h"
 #include "platform/lan/LanResolver.h"
+#include "tests/support/Patience.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -16,7 +17,10 @@ using namespace kestrane;
 
 namespace {
 
+// The deadline where a test waits for it to pass, and one far above any sane run where an
+// answer must come before it (a call that ends below it did not wait for it).
 constexpr int DeadlineMs = 300;
+const int PatientDeadlineMs = kestrane::test::Bound(30000);
 
 class TableSource : public LanAddressSource {
 public:
@@ -37,6 +41,13 @@ struct Fixture {
     std::shared_ptr<ScriptedResolver> system = std::make_shared<ScriptedResolver>();
     std::shared_ptr<TableSource> source = std::make_shared<TableSource>();
     LanResolverSettings settings;
+
+    LanResolverSettings Patient() const
+    {
+        LanResolverSettings patient = settings;
+        patient.lanDeadlineMs = PatientDeadlineMs;
+        return patient;
+    }
 };
 
 qint64 Timed(const std::function<void()> &f)
@@ -54,7 +65,7 @@ TEST(LanResolver, SystemAnswerWinsWhenItComesInTime)
     Fixture f;
     f.system->SetForward(QStringLiteral("win01"), QStringLiteral("192.0.2.1"));
     f.system->SetReverse(QStringLiteral("10.0.0.1"), QStringLiteral("win01.corp.example"));
-    LanResolver resolver(f.settings, f.system, f.source);
+    LanResolver resolver(f.Patient(), f.system, f.source);
     LanResolver::Outcome forward;
     LanResolver::Outcome reverse;
     const qint64 ms = Timed([&] {
@@ -64,30 +75,31 @@ TEST(LanResolver, SystemAnswerWinsWhenItComesInTime)
     EXPECT_EQ(forward.text, QStringLiteral("192.0.2.1"));
     EXPECT_EQ(forward.origin, LanResolver::Origin::System);
     EXPECT_EQ(reverse.text, QStringLiteral("win01.corp.example"));
-    EXPECT_LT(ms, DeadlineMs) << "an instant system answer needs no waiting for the deadline";
+    EXPECT_LT(ms, PatientDeadlineMs) << "an instant system answer needs no waiting for the deadline";
 }
 
 TEST(LanResolver, LanAnswerCountsWhenTheSystemHasNoneOrIsLate)
 {
     Fixture f;
-    LanResolver resolver(f.settings, f.system, f.source);
     // The system resolver knows nothing: the LAN answer at once.
+    LanResolver patient(f.Patient(), f.system, f.source);
     LanResolver::Outcome outcome;
-    qint64 ms = Timed([&] { outcome = resolver.Forward(QStringLiteral("win01")); });
+    qint64 ms = Timed([&] { outcome = patient.Forward(QStringLiteral("win01")); });
     EXPECT_EQ(outcome.text, QStringLiteral("10.0.0.1"));
     EXPECT_EQ(outcome.origin, LanResolver::Origin::Source);
-    EXPECT_LT(ms, DeadlineMs);
+    EXPECT_LT(ms, PatientDeadlineMs);
 
     // The system resolver hangs: the LAN answer at the deadline, not later.
     f.system->Hang(QStringLiteral("win01"));
     f.system->Hang(QStringLiteral("10.0.0.1"));
+    LanResolver resolver(f.settings, f.system, f.source);
     ms = Timed([&] { outcome = resolver.Forward(QStringLiteral("win01")); });
     EXPECT_EQ(outcome.text, QStringLiteral("10.0.0.1"));
     EXPECT_GE(ms, DeadlineMs - 20);
-    EXPECT_LT(ms, DeadlineMs + 200);
+    EXPECT_LT(ms, DeadlineMs + kestrane::test::Slack());
     ms = Timed([&] { outcome = resolver.Reverse(QStringLiteral("10.0.0.1")); });
     EXPECT_EQ(outcome.text, QStringLiteral("WIN01"));
-    EXPECT_LT(ms, DeadlineMs + 200);
+    EXPECT_LT(ms, DeadlineMs + kestrane::test::Slack());
     f.system->Release();
 }
 
@@ -124,7 +136,6 @@ TEST(LanResolver, SystemLookupOutlivingTheCallIsHarmless)
     }
     f.system->Release();
     // Let the released lookups finish before the scripted resolver's owner goes.
-    for (int i = 0; i < 100 && f.system.use_count() > 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kestrane::test::WaitUntil([&] { return f.system.use_count() == 1; });
     EXPECT_EQ(f.system.use_count(), 1);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The replies captured from real peers (tests/platform/lan/samples, written by
-// tests/lan/capture_samples.py), for the tests without a network.
+// tests/net/lan/capture_samples.py), for the tests without a network.
 #include <QByteArray>
 #include <QFile>
 #include <QString>

@@ -1,6 +1,6 @@
 // The reading of service discovery answers (MdnsCollector), on the conversations captured from
 // the test network's avahi-daemon hosts (samples/mdns-dnssd-*.seq, made by
-// tests/lan/capture_samples.py) and on answers built here: what counts as an answer, whose
+// tests/net/lan/capture_samples.py) and on answers built here: what counts as an answer, whose
 // records are believed, which names are dropped, the limits, and the comments.
 #include "platform/lan/DnsCodec.h"
 #include "platform/lan/LanLimits.h"

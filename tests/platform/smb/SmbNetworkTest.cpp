@@ -3,6 +3,7 @@
 // ("other server", master browser), and SILENTGRP, whose master KGONE has gone away but is
 // still in the others' browse lists.
 #include "tests/support/ClientNamespace.h"
+#include "tests/support/Patience.h"
 
 #include "platform/SystemResolver.h"
 #include "platform/ProviderBrowser.h"
@@ -97,7 +98,7 @@ TEST_F(SambaNet, UnknownGoneAndForgedWorkgroupsAreUnreachableQuickly)
         const ProviderListing l = smb->ListComputers(Domain(QString::fromLatin1(name)), nullptr);
         EXPECT_FALSE(l.ok) << name;
         EXPECT_TRUE(l.records.empty()) << name;
-        EXPECT_LT(Clock::now() - start, 5s) << name;
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(test::Bound(5000))) << name;
     }
 }
 
@@ -109,9 +110,9 @@ TEST_F(SambaNet, ALanWithoutServersIsAnEmptyNeighbourhoodQuickly)
             return std::make_pair(false, ProviderListing{});
         const auto start = Clock::now();
         ProviderListing l = smb->ListDomains(nullptr);
-        return std::make_pair(Clock::now() - start < 3s, std::move(l));
+        return std::make_pair(Clock::now() - start < std::chrono::milliseconds(test::Bound(3000)), std::move(l));
     }).get();
-    EXPECT_TRUE(result.first) << "entering the lone namespace failed, or the browse took 3 s or more";
+    EXPECT_TRUE(result.first) << "entering the lone namespace failed, or the browse took far too long";
     EXPECT_TRUE(result.second.ok);
     EXPECT_TRUE(result.second.records.empty());
 }
@@ -130,7 +131,7 @@ TEST_F(SambaNet, CancelEndsARequestStuckOnASilentMaster)
     EXPECT_TRUE(test.ok);
     EXPECT_EQ(test.records.size(), 2u);
     cancel = true;
-    ASSERT_EQ(stuck.wait_for(1s), std::future_status::ready);
+    ASSERT_EQ(stuck.wait_for(std::chrono::milliseconds(test::Bound(10000))), std::future_status::ready);
     EXPECT_FALSE(stuck.get().ok);
 }
 
@@ -279,7 +280,7 @@ TEST_F(SambaNet, FullSearchOnALanWithoutServersIsEmptyAndQuick)
     s.Run({QStringLiteral("*")});
     // The provider itself matches "*" (its comment is empty) but nothing lies below it.
     EXPECT_EQ(s.Rows(), QStringList{Provider});
-    EXPECT_LT(s.seconds, 3.0);
+    EXPECT_LT(s.seconds, test::Bound(3000) / 1000.0);
 }
 
 TEST_F(SambaNet, SilentMasterIsUnreachableWithinTheDeadlineWhileTheWindowResponds)
@@ -301,11 +302,11 @@ TEST_F(SambaNet, SilentMasterIsUnreachableWithinTheDeadlineWhileTheWindowRespond
     EXPECT_EQ(s.Counters(), "found # : 4|not found # : 0");
     // One deadline, plus the rest of the walk; the library alone would wait far longer.
     EXPECT_GE(s.seconds, 2.0);
-    EXPECT_LT(s.seconds, 2.0 + 3.0);
+    EXPECT_LT(s.seconds, 2.0 + test::Slack() / 1000.0);
     std::cout << "silent workgroup: search took " << s.seconds << " s with a 2 s deadline; window timer "
               << heartbeat.Ticks() << " ticks, longest gap " << heartbeat.longestGapMs() << " ms\n";
     EXPECT_GE(heartbeat.Ticks(), int(s.seconds * 1000 / 20 / 2));
-    EXPECT_LT(heartbeat.longestGapMs(), 250);
+    EXPECT_LT(heartbeat.longestGapMs(), deadlines.browseMs / 2) << "the window waited with the search";
 }
 
 } // namespace

@@ -38,7 +38,7 @@ case "$scenario" in
     partial)   # a read failed after one entry
         printf KSB1; entry 2 KFILE ''; end 5 ;;
     slow) sleep 30 ;;
-    late) sleep 3; printf KSB1; entry 2 LATE ''; end 0 ;;
+    late) sleep 10; printf KSB1; entry 2 LATE ''; end 0 ;;
     junk) printf 'no stream at all' ;;
     cut) printf KSB1; entry 2 KFILE 'file server' | head -c 9 ;;
     crash) printf KSB1; end 0; kill -SEGV $$ ;;

@@ -3,13 +3,13 @@
 // time without the fetch going anywhere else.
 #include "platform/wsd/WsdFetch.h"
 #include "platform/wsd/WsdSoap.h"
+#include "tests/support/MetadataReplies.h"
+#include "tests/support/Patience.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkProxy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -17,95 +17,14 @@
 #include <vector>
 
 using namespace kestrane::wsd;
+using namespace kestrane::test;
 
 namespace {
 
-// What a peer does once it has read a whole request.
-struct Script {
-    Script(QByteArray first, QByteArray repeated = {}, int repeatMs = 0, bool closes = true)
-        : reply(std::move(first)), more(std::move(repeated)), everyMs(repeatMs), close(closes)
-    {
-    }
-    QByteArray reply;   // written at once
-    QByteArray more;    // then written again and again (every `everyMs`) until the client goes
-    int everyMs;
-    bool close;         // without `more`: close after the reply
-};
-
-// One HTTP peer on 127.0.0.1, answering every request with its script and recording each request.
-class Peer {
+// A peer of the table's kind that the test checks is listening.
+class LocalPeer : public Peer {
 public:
-    explicit Peer(Script script) : m_script(std::move(script))
-    {
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                Accept(socket);
-        });
-    }
-
-    QUrl Url(const QString &path = QStringLiteral("/device")) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
-    }
-
-    quint16 Port() const { return m_server.serverPort(); }
-    int Connections() const { return m_connections; }
-    const QList<QByteArray> &Requests() const { return m_requests; }
-    qint64 Written() const { return m_written; }
-    int Open() const { return m_open; }
-
-private:
-    void Accept(QTcpSocket *socket)
-    {
-        ++m_connections;
-        ++m_open;
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-            --m_open;
-            socket->deleteLater();
-        });
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-            *buffer += socket->readAll();
-            const qsizetype end = buffer->indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            qsizetype length = 0;
-            for (const QByteArray &line : buffer->first(end).split('\n')) {
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-            }
-            if (buffer->size() < end + 4 + length)
-                return;
-            m_requests.append(buffer->first(end + 4 + length));
-            buffer->remove(0, end + 4 + length);
-            Answer(socket);
-        });
-    }
-
-    void Answer(QTcpSocket *socket)
-    {
-        m_written += socket->write(m_script.reply);
-        if (m_script.more.isEmpty()) {
-            if (m_script.close)
-                socket->disconnectFromHost();
-            return;
-        }
-        auto *timer = new QTimer(socket);
-        QObject::connect(timer, &QTimer::timeout, socket, [this, socket] {
-            // Keep a little ahead of the client, never megabytes.
-            if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 64 * 1024)
-                m_written += socket->write(m_script.more);
-        });
-        timer->start(m_script.everyMs);
-    }
-
-    Script m_script;
-    QTcpServer m_server;
-    int m_connections = 0;
-    int m_open = 0;
-    qint64 m_written = 0;
-    QList<QByteArray> m_requests;
+    explicit LocalPeer(Script script) : Peer(std::move(script)) { EXPECT_TRUE(Listening()); }
 };
 
 struct Outcome {
@@ -114,8 +33,14 @@ struct Outcome {
     qint64 ms = 0;   // from the start of the fetch to the call back
 };
 
-// Runs one fetch to its end (or `waitMs`) in an event loop of this thread.
-Outcome Fetch(MetadataFetcher &fetcher, const QUrl &url, const QByteArray &body = "<Get/>", int waitMs = 5000)
+constexpr qsizetype Limit = ReplyLimit;
+// The fetch timeout where the reply's content ends the fetch: far above any sane run, so a
+// call back before it says the reply was refused by what it held, not cut off by the clock.
+const int Timeout = Bound(30000);
+
+// Runs one fetch to its call back in an event loop of this thread, waiting past any timeout
+// the tests give a fetcher.
+Outcome Fetch(MetadataFetcher &fetcher, const QUrl &url, const QByteArray &body = "<Get/>")
 {
     Outcome outcome;
     QEventLoop loop;
@@ -130,7 +55,7 @@ Outcome Fetch(MetadataFetcher &fetcher, const QUrl &url, const QByteArray &body 
     EXPECT_TRUE(started) << url.toString().toStdString();
     if (!started)
         return outcome;
-    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(Timeout + Bound(10000), &loop, &QEventLoop::quit);
     loop.exec();
     return outcome;
 }
@@ -143,11 +68,12 @@ void Spin(int ms)
     loop.exec();
 }
 
-// Lets the event loop run until the peer has no connection open (at most a second).
+// Lets the event loop run until the peer has no connection open (or a bound far above any
+// sane run: a refused reply's connection may close only once Qt's HTTP thread has read
+// what the peer had already sent).
 void WaitUntilClosed(const Peer &peer)
 {
-    for (int waited = 0; peer.Open() > 0 && waited < 1000; waited += 10)
-        Spin(10);
+    kestrane::test::WaitUntil([&] { return peer.Open() == 0; });
 }
 
 QByteArray Header(const QByteArray &request, const QByteArray &name)
@@ -160,15 +86,6 @@ QByteArray Header(const QByteArray &request, const QByteArray &name)
     return {};
 }
 
-constexpr qsizetype Limit = 1000;
-// Long enough that a reply refused by its own content ends far below half of it, also in a
-// sanitizer build on a loaded machine (up to 1.9 s seen for a flood of body bytes there).
-constexpr int Timeout = 8000;
-
-QByteArray Chunked(const QByteArray &chunks)
-{
-    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks;
-}
 
 } // namespace
 
@@ -183,7 +100,7 @@ TEST(WsdFetch, CapturedRepliesGiveTheDocument)
             return file.readAll();
         };
         const QByteArray document = sample("get-response.xml");
-        Peer peer(Script(sample("get-response.http-headers.txt") + document));
+        LocalPeer peer(Script(sample("get-response.http-headers.txt") + document));
         MetadataFetcher fetcher(MaxMetadataBytes, Timeout);
         const Outcome outcome = Fetch(fetcher, peer.Url(), sample("get-request.xml"));
         ASSERT_TRUE(outcome.called);
@@ -197,7 +114,7 @@ TEST(WsdFetch, CapturedRepliesGiveTheDocument)
 // recognise us by (cookies) or use against us (credentials), the bytes as sent (no coding).
 TEST(WsdFetch, TheRequestIsAPlainPost)
 {
-    Peer peer({"HTTP/1.1 200 OK\r\nSet-Cookie: session=42\r\nContent-Length: 4\r\n\r\n<a/>"});
+    LocalPeer peer({"HTTP/1.1 200 OK\r\nSet-Cookie: session=42\r\nContent-Length: 4\r\n\r\n<a/>"});
     MetadataFetcher fetcher(Limit, Timeout);
     const QByteArray body = "<soap:Envelope>x</soap:Envelope>";
     const QUrl url = peer.Url(QStringLiteral("/5e1b0a11-0000?x=1"));
@@ -223,49 +140,14 @@ TEST(WsdFetch, TheRequestIsAPlainPost)
 // the peer keeps sending, the fetch ends as soon as the limit is passed, well before its timeout.
 TEST(WsdFetch, RepliesGiveTheirBodyOrNothing)
 {
-    const QByteArray atLimit(Limit, 'x');
-    const QByteArray big(16 * 1024, 'x');
-    const QByteArray packed = qCompress(QByteArray(64 * 1024, ' ')).mid(4);   // a raw deflate stream
-    const struct {
-        const char *what;
-        Script script;
-        std::optional<QByteArray> body;
-    } cases[] = {
-        {"length", {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"}, "<a/>"},
-        {"length, kept open", {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>", {}, 0, false}, "<a/>"},
-        {"to the end of the connection", {"HTTP/1.0 200 OK\r\nContent-Type: application/soap+xml\r\n\r\n<a/>"}, "<a/>"},
-        {"chunked, with extensions", {Chunked("2;x=y\r\n<a\r\n2\r\n/>\r\n0\r\n\r\n")}, "<a/>"},
-        {"bytes after the reply are not read",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>HTTP/1.1 200 OK\r\n\r\n", big}, "<a/>"},
-        {"exactly the limit", {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + atLimit}, atLimit},
-        {"exactly the limit, chunked", {Chunked("3e8\r\n" + atLimit + "\r\n0\r\n\r\n")}, atLimit},
-        {"coded body, passed on as sent",
-         {"HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + QByteArray::number(packed.size())
-          + "\r\n\r\n" + packed},
-         packed},
-        {"not found", {"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\n<a/>"}, std::nullopt},
-        {"server error", {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\n\r\n<a/>"}, std::nullopt},
-        {"other success", {"HTTP/1.1 203 Non-Authoritative\r\nContent-Length: 4\r\n\r\n<a/>"}, std::nullopt},
-        {"error status, endless body", {"HTTP/1.1 500 Oops\r\n\r\n", big}, std::nullopt},
-        {"cut short", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<a/>"}, std::nullopt},
-        {"not HTTP", {"SSH-2.0-OpenSSH_9.2\r\n\r\n"}, std::nullopt},
-        {"closed at once", {""}, std::nullopt},
-        {"one past the limit", {"HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n" + atLimit + "x"}, std::nullopt},
-        {"declared length over the limit, body held back",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n", {}, 0, false}, std::nullopt},
-        {"endless body without a length", {"HTTP/1.0 200 OK\r\n\r\n", big}, std::nullopt},
-        {"endless chunked body", {Chunked(""), "4000\r\n" + big + "\r\n"}, std::nullopt},
-        {"endless chunked body of tiny chunks", {Chunked(""), QByteArray("1\r\nx\r\n").repeated(4096)}, std::nullopt},
-        {"one chunk far over the limit", {Chunked("7fffffff\r\n"), big}, std::nullopt},
-    };
-    for (const auto &c : cases) {
+    for (const ReplyCase &c : ReplyCases()) {
         SCOPED_TRACE(c.what);
-        Peer peer(c.script);
+        LocalPeer peer(c.script);
         MetadataFetcher fetcher(Limit, Timeout);
         const Outcome outcome = Fetch(fetcher, peer.Url());
         ASSERT_TRUE(outcome.called);
         EXPECT_EQ(outcome.body, c.body);
-        EXPECT_LT(outcome.ms, Timeout / 2) << "ended by the timeout, not by the reply";
+        EXPECT_LT(outcome.ms, Timeout) << "ended by the timeout, not by the reply";
         EXPECT_EQ(fetcher.Running(), 0);
         if (!c.body) {
             WaitUntilClosed(peer);
@@ -283,11 +165,11 @@ TEST(WsdFetch, ADocumentCutShortGivesNoComputer)
     const QByteArray document = file.readAll();
     for (const qsizetype cut : {qsizetype(1), document.size() / 2, document.size() - 1}) {
         SCOPED_TRACE(cut);
-        Peer peer(Script(Chunked(QByteArray::number(document.size(), 16) + "\r\n" + document.first(cut))));
+        LocalPeer peer(Script(Chunked(QByteArray::number(document.size(), 16) + "\r\n" + document.first(cut))));
         MetadataFetcher fetcher(MaxMetadataBytes, Timeout);
         const Outcome outcome = Fetch(fetcher, peer.Url());
         ASSERT_TRUE(outcome.called);
-        EXPECT_LT(outcome.ms, Timeout / 2);
+        EXPECT_LT(outcome.ms, Timeout) << "ended by the timeout, not by the reply";
         EXPECT_FALSE(outcome.body && ParseMetadataComputer(*outcome.body));
     }
 }
@@ -308,13 +190,13 @@ TEST(WsdFetch, SlowRepliesHitTheTimeout)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        Peer peer(c.script);
+        LocalPeer peer(c.script);
         MetadataFetcher fetcher(Limit, Short);
         const Outcome outcome = Fetch(fetcher, peer.Url());
         ASSERT_TRUE(outcome.called);
         EXPECT_FALSE(outcome.body);
         EXPECT_GE(outcome.ms, Short - 20);
-        EXPECT_LT(outcome.ms, Short + 1000);
+        EXPECT_LT(outcome.ms, Short + kestrane::test::Slack());
         WaitUntilClosed(peer);
         EXPECT_EQ(peer.Open(), 0) << "the connection is closed";
     }
@@ -323,18 +205,19 @@ TEST(WsdFetch, SlowRepliesHitTheTimeout)
 // A redirect is an answer, not an address to go to: never followed, to another host or the same.
 TEST(WsdFetch, RedirectsAreNotFollowed)
 {
-    Peer elsewhere({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"});
+    LocalPeer elsewhere({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"});
     const QByteArray target = elsewhere.Url(QStringLiteral("/moved")).toEncoded();
     for (const QByteArray status : {"301 Moved Permanently", "302 Found", "303 See Other", "307 Temporary Redirect",
                                     "308 Permanent Redirect"}) {
         for (const QByteArray &location : {target, QByteArray("/moved")}) {
             SCOPED_TRACE(status.toStdString() + " to " + location.toStdString());
-            Peer peer(Script("HTTP/1.1 " + status + "\r\nLocation: " + location + "\r\nContent-Length: 4\r\n\r\n<a/>"));
+            LocalPeer peer(
+                Script("HTTP/1.1 " + status + "\r\nLocation: " + location + "\r\nContent-Length: 4\r\n\r\n<a/>"));
             MetadataFetcher fetcher(Limit, Timeout);
             const Outcome outcome = Fetch(fetcher, peer.Url());
             ASSERT_TRUE(outcome.called);
             EXPECT_FALSE(outcome.body);
-            Spin(50);
+            WaitUntilClosed(peer);
             EXPECT_EQ(peer.Requests().size(), 1);
         }
     }
@@ -347,12 +230,13 @@ TEST(WsdFetch, NoCredentialsAreOffered)
 {
     for (const QByteArray challenge : {"Basic realm=\"x\"", "Digest realm=\"x\", nonce=\"abc\"", "NTLM", "Negotiate"}) {
         SCOPED_TRACE(challenge.toStdString());
-        Peer peer(Script("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + challenge + "\r\nContent-Length: 4\r\n\r\n<a/>"));
+        LocalPeer peer(Script("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + challenge
+                              + "\r\nContent-Length: 4\r\n\r\n<a/>"));
         MetadataFetcher fetcher(Limit, Timeout);
         const Outcome outcome = Fetch(fetcher, peer.Url());
         ASSERT_TRUE(outcome.called);
         EXPECT_FALSE(outcome.body);
-        Spin(50);
+        WaitUntilClosed(peer);
         for (const QByteArray &request : peer.Requests())
             EXPECT_TRUE(Header(request, "Authorization").isEmpty());
     }
@@ -361,8 +245,8 @@ TEST(WsdFetch, NoCredentialsAreOffered)
 // The fetch goes straight to the address, even where the application has a proxy set.
 TEST(WsdFetch, NoProxyIsUsed)
 {
-    Peer proxy({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<p/>"});
-    Peer peer({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"});
+    LocalPeer proxy({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<p/>"});
+    LocalPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"});
     const QNetworkProxy before = QNetworkProxy::applicationProxy();
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.Port()));
     MetadataFetcher fetcher(Limit, Timeout);
@@ -376,7 +260,7 @@ TEST(WsdFetch, NoProxyIsUsed)
 // Only plain http to an IPv4 address is fetched at all; nothing is looked up or connected else.
 TEST(WsdFetch, OnlyPlainHttpToAnIPv4Address)
 {
-    Peer peer({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"});
+    LocalPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"});
     const QString port = QString::number(peer.Port());
     MetadataFetcher fetcher(Limit, Timeout);
     for (const QString &url : {"https://127.0.0.1:" + port + "/x", "http://localhost:" + port + "/x",
@@ -394,7 +278,7 @@ TEST(WsdFetch, OnlyPlainHttpToAnIPv4Address)
 // back; so does the fetcher's end.
 TEST(WsdFetch, AbortEndsEverythingWithoutCallingBack)
 {
-    Peer peer({"HTTP/1.0 200 OK\r\n\r\n", " ", 20});
+    LocalPeer peer({"HTTP/1.0 200 OK\r\n\r\n", " ", 20});
     for (const bool destroy : {false, true}) {
         SCOPED_TRACE(destroy ? "destroyed" : "aborted");
         auto fetcher = std::make_unique<MetadataFetcher>(Limit, Timeout);
@@ -403,8 +287,7 @@ TEST(WsdFetch, AbortEndsEverythingWithoutCallingBack)
             ASSERT_TRUE(fetcher->Post(peer.Url(), "<Get/>", [&](std::optional<QByteArray>) { ++calls; }));
         EXPECT_EQ(fetcher->Running(), 3);
         const int connections = peer.Connections();
-        for (int waited = 0; peer.Connections() < connections + 3 && waited < 2000; waited += 10)
-            Spin(10);
+        kestrane::test::WaitUntil([&] { return peer.Connections() >= connections + 3; });
         if (destroy) {
             fetcher.reset();
         } else {

@@ -1,5 +1,5 @@
 // The provider against real wsdd hosts and a hostile responder, inside the namespaces that
-// tests/wsd/wsd-testnet.sh makes (run through its run-tests command; see CMakeLists.txt).
+// tests/net/wsd/wsd-testnet.sh makes (run through its run-tests command; see CMakeLists.txt).
 // Refuses to run anywhere else: a Probe must never reach the machine's own network.
 #include "platform/DiscoveredAddressBook.h"
 #include "platform/ProviderBrowser.h"
@@ -13,6 +13,7 @@
 #include "search/WorkerPool.h"
 #include "search/testing/InMemorySearchWindow.h"
 #include "searchlist/SearchList.h"
+#include "tests/support/Patience.h"
 #include "tests/support/WsdTestLan.h"
 
 #include <QElapsedTimer>
@@ -36,18 +37,6 @@ WsdOptions TestOptions()
     options.getTimeoutMs = 1000;
     return options;
 }
-
-using wsdtest::Lan;
-using wsdtest::WhyNotHere;
-
-#define REQUIRE_LAN(name)                                                                          \
-    do {                                                                                           \
-        const QString why = WhyNotHere();                                                          \
-        if (!why.isEmpty())                                                                        \
-            GTEST_SKIP() << why.toStdString();                                                     \
-        if (Lan() != QStringLiteral(name))                                                         \
-            GTEST_SKIP() << "runs in the " name " LAN";                                            \
-    } while (0)
 
 QStringList Names(const ProviderListing &listing)
 {
@@ -94,7 +83,7 @@ NetResource Domain(const ProviderListing &domains, const QString &name)
 // endpoints are all fetched or refused without one of them reaching the inventory.
 TEST(WsdLive, ProviderListsWorkgroupsDomainsAndRejectsHostileReplies)
 {
-    REQUIRE_LAN("main");
+    REQUIRE_LAN(test::WsdTestNet(), "main");
     FakeLog log;
     auto provider = MakeWsdProvider(nullptr, TestOptions());
     EXPECT_EQ(provider->Name(), QStringLiteral("Web Services Discovery"));
@@ -106,7 +95,7 @@ TEST(WsdLive, ProviderListsWorkgroupsDomainsAndRejectsHostileReplies)
     const qint64 roundMs = clock.elapsed();
     ASSERT_TRUE(domains.ok);
     EXPECT_EQ(Names(domains), (QStringList{"CORP.EXAMPLE", "OFFICE", "(not joined)"}));
-    EXPECT_LT(roundMs, TestOptions().overallMs + 500);
+    EXPECT_LT(roundMs, TestOptions().overallMs + test::Slack());
 
     const auto computers = [&](const QString &domain) {
         const ProviderListing listing = provider->ListComputers(Domain(domains, domain), nullptr);
@@ -147,7 +136,7 @@ TEST(WsdLive, ProviderListsWorkgroupsDomainsAndRejectsHostileReplies)
 // Cancel stops a round at once; a round that outlived its walk does not fill the next one.
 TEST(WsdLive, CancelStopsTheDiscovery)
 {
-    REQUIRE_LAN("main");
+    REQUIRE_LAN(test::WsdTestNet(), "main");
     auto provider = MakeWsdProvider(nullptr, TestOptions());
     provider->BeginWalk();
     std::atomic<bool> cancel{false};
@@ -159,7 +148,7 @@ TEST(WsdLive, CancelStopsTheDiscovery)
     const ProviderListing cancelled = pending.get();
     EXPECT_FALSE(cancelled.ok);
     // A round that ran on would take more than the slow responder's 1 s fetch.
-    EXPECT_LT(clock.elapsed(), 150 + 700);
+    EXPECT_LT(clock.elapsed(), TestOptions().getTimeoutMs);
 
     // Engine-style use: a plain worker thread per call, no event loop of its own.
     provider->BeginWalk();
@@ -175,7 +164,7 @@ TEST(WsdLive, CancelStopsTheDiscovery)
 // answered from, which the provider recorded into the run's book, fill in.
 TEST(WsdLive, FullSearchFindsTheHostsWithAddressesAndHonoursTheFilter)
 {
-    REQUIRE_LAN("main");
+    REQUIRE_LAN(test::WsdTestNet(), "main");
     // `resolver` gets the address book that the run's provider records into.
     using MakeResolver = std::function<std::shared_ptr<Resolver>(std::shared_ptr<DiscoveredAddressBook>)>;
     const auto run = [](const QString &filter, const MakeResolver &resolver) {
@@ -219,7 +208,7 @@ TEST(WsdLive, FullSearchFindsTheHostsWithAddressesAndHonoursTheFilter)
 // period has passed.
 TEST(WsdLive, QuietLanGivesTheProviderWithNothingUnderIt)
 {
-    REQUIRE_LAN("quiet");
+    REQUIRE_LAN(test::WsdTestNet(), "quiet");
     const WsdOptions options = TestOptions();
     ProviderBrowser browser({MakeWsdProvider(nullptr, options)});
     EnumHandle root = 0;
@@ -252,7 +241,7 @@ TEST(WsdLive, QuietLanGivesTheProviderWithNothingUnderIt)
 // the Samba test network after `wsd-testnet.sh join-samba` (the wsd_with_smb ctest test).
 TEST(WsdWithSmb, FullSearchListsBothProvidersSmbFirst)
 {
-    REQUIRE_LAN("smb");
+    REQUIRE_LAN(test::WsdTestNet(), "smb");
     SearchList list;
     list.AddItem(QStringLiteral("K*"), KindHostName, true);
     list.AddItem(QStringLiteral("WIN*"), KindHostName, true);

@@ -3,7 +3,7 @@
 # inside network namespaces, for the tests and benchmarks of the LAN resolver and of the
 # multicast DNS and NetBIOS providers. Needs root. Uses tests/net/netns-lib.sh.
 #
-# Usage: tests/lan/lan-testnet.sh COMMAND
+# Usage: tests/net/lan/lan-testnet.sh COMMAND
 #   start [--fake] [--bench]  builds the LAN and starts the hosts (--fake: the hostile
 #                      responder too; --bench: a D-Bus and avahi-daemon for the client as well,
 #                      which avahi-resolve needs); returns once every host answers
@@ -40,7 +40,7 @@
 #                 "studio" (_workstation._tcp), "Studio Files" (_sftp-ssh._tcp and _smb._tcp)
 #                 and "Reception printer" (_ipp._tcp)
 #   klan-fake     10.213.11.40-.49 and .77, and 10.213.99.40 (on no subnet of the client): the
-#                 hostile responder tests/lan/fake_lan_responder.py (--fake)
+#                 hostile responder tests/net/lan/fake_lan_responder.py (--fake)
 #   klan-client   10.213.11.2, where tests run; its hosts file names only itself, its resolv.conf
 #                 points at its own loopback, where nothing listens (the system resolver knows
 #                 none of the LAN's names, as on a typical desktop)
@@ -57,8 +57,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 NET_PREFIX=klan-
 NET_SUBNET=10.213.11
 NET_STATE=${KLAN_STATE:-/run/klan-testnet}
-# shellcheck source=../net/netns-lib.sh
-. "$here/../net/netns-lib.sh"
+# shellcheck source=../netns-lib.sh
+. "$here/../netns-lib.sh"
 
 CLIENT=client
 # NetBIOS hosts: short name, octet, NetBIOS name, workgroup

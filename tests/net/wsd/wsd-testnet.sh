@@ -2,7 +2,7 @@
 # A small network of WS-Discovery hosts (real wsdd instances) inside network namespaces, for
 # tests, benchmarks and trying the program. Needs root. Uses tests/net/netns-lib.sh.
 #
-# Usage: tests/wsd/wsd-testnet.sh COMMAND
+# Usage: tests/net/wsd/wsd-testnet.sh COMMAND
 #   start [--fake]     builds both LANs and starts the wsdd hosts (and with --fake the hostile
 #                      responder); returns once every host answers
 #   stop               stops every process this network started and removes its namespaces and
@@ -25,7 +25,7 @@
 #   kwsd-win01    WIN01  10.213.9.11  workgroup OFFICE
 #   kwsd-win02    WIN02  10.213.9.12  domain CORP.EXAMPLE
 #   kwsd-win03    WIN03  10.213.9.13  workgroup OFFICE
-#   kwsd-fake     10.213.9.20 and .21, the hostile responder tests/wsd/fake_responder.py (--fake)
+#   kwsd-fake     10.213.9.20 and .21, the hostile responder tests/net/wsd/fake_responder.py (--fake)
 #   kwsd-client   10.213.9.2, where tests run; /etc/hosts names WIN01..WIN03, and the resolver
 #                 never leaves the namespace
 # Quiet LAN (subnet 10.213.10.0/24): kwsd-qhub with its own bridge, kwsd-qclient 10.213.10.2
@@ -39,8 +39,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 NET_PREFIX=kwsd-
 NET_SUBNET=10.213.9
 NET_STATE=${KWSD_STATE:-/run/kwsd-testnet}
-# shellcheck source=../net/netns-lib.sh
-. "$here/../net/netns-lib.sh"
+# shellcheck source=../netns-lib.sh
+. "$here/../netns-lib.sh"
 
 CLIENT=client
 # host: short name, octet, wsdd arguments (each host announces its own UUID)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Captures the replies of the test network's real peers, as the samples for the codec's
 tests and the fuzzer's seed corpus. Run inside the client namespace of lan-testnet.sh:
-    tests/lan/lan-testnet.sh exec python3 tests/lan/capture_samples.py OUTDIR
+    tests/net/lan/lan-testnet.sh exec python3 tests/net/lan/capture_samples.py OUTDIR
 Each query carries the id 0x4b31; each reply is written to OUTDIR/NAME.bin. Multicast questions
 that several hosts answer keep the answer of the host named in the table.
 
