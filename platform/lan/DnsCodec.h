@@ -42,7 +42,7 @@ inline constexpr uint16_t NbBroadcast = 0x0010;
 
 // How record data is read: DNS decodes the names inside PTR, CNAME and SRV data; NetBIOS keeps
 // all data raw (its NBSTAT has SRV's type number).
-enum class Dialect { Dns, NetBios };
+enum class Dialect { Dns, Netbios };
 
 struct DnsQuestion {
     DnsName name;

@@ -7,7 +7,7 @@
 namespace kestrane::lan {
 namespace {
 
-bool IsForbiddenNetBiosChar(char c)
+bool IsForbiddenNetbiosChar(char c)
 {
     const auto u = uint8_t(c);
     if (u < 0x20 || u >= 0x7f)
@@ -28,7 +28,7 @@ bool IsForbiddenNetBiosChar(char c)
     }
 }
 
-std::optional<QString> NetBiosText(QByteArrayView raw, bool workgroup)
+std::optional<QString> NetbiosText(QByteArrayView raw, bool workgroup)
 {
     qsizetype end = raw.size();
     while (end > 0 && raw[end - 1] == ' ')
@@ -38,7 +38,7 @@ std::optional<QString> NetBiosText(QByteArrayView raw, bool workgroup)
         return std::nullopt;
     char previous = 0;
     for (char c : name) {
-        if (IsForbiddenNetBiosChar(c))
+        if (IsForbiddenNetbiosChar(c))
             return std::nullopt;
         if (c == ' ' && (!workgroup || previous == ' '))
             return std::nullopt;
@@ -122,17 +122,17 @@ std::optional<QString> PeopleText(QByteArrayView bytes)
 
 } // namespace
 
-std::optional<QString> NetBiosComputerName(QByteArrayView raw)
+std::optional<QString> NetbiosComputerName(QByteArrayView raw)
 {
-    return NetBiosText(raw, false);
+    return NetbiosText(raw, false);
 }
 
-std::optional<QString> NetBiosWorkgroupName(QByteArrayView raw)
+std::optional<QString> NetbiosWorkgroupName(QByteArrayView raw)
 {
-    return NetBiosText(raw, true);
+    return NetbiosText(raw, true);
 }
 
-std::optional<QByteArray> NetBiosQueryName(const QString &name)
+std::optional<QByteArray> NetbiosQueryName(const QString &name)
 {
     if (name.isEmpty() || name.size() > 15)
         return std::nullopt;
@@ -142,7 +142,7 @@ std::optional<QByteArray> NetBiosQueryName(const QString &name)
             return std::nullopt;
         bytes.append(char(c.unicode()));
     }
-    if (!NetBiosComputerName(bytes) || bytes.contains(' '))
+    if (!NetbiosComputerName(bytes) || bytes.contains(' '))
         return std::nullopt;
     return bytes.toUpper();
 }

@@ -12,12 +12,12 @@ namespace kestrane::lan {
 // control character, any byte beyond ASCII (the code page is not told), and the characters
 // no Windows computer name may hold (\ / : * ? " < > |). A computer name holds no blank and
 // no '.', a workgroup single inner blanks.
-std::optional<QString> NetBiosComputerName(QByteArrayView raw);
-std::optional<QString> NetBiosWorkgroupName(QByteArrayView raw);
+std::optional<QString> NetbiosComputerName(QByteArrayView raw);
+std::optional<QString> NetbiosWorkgroupName(QByteArrayView raw);
 
 // A name from the search list as a NetBIOS name to query: 1 to 15 characters, no '.', no
 // blank, otherwise as above; upper-cased (NetBIOS names are compared upper-case).
-std::optional<QByteArray> NetBiosQueryName(const QString &name);
+std::optional<QByteArray> NetbiosQueryName(const QString &name);
 
 // A DNS name from a reply as text: labels of letters and digits (any script, UTF-8), '-'
 // and '_', no label starting or ending with '-', joined with dots. A label holding a '.', a

@@ -268,10 +268,10 @@ std::function<bool(const DnsRecord &)> TakeAddress(QString &out)
 // without a usable computer name finishes the probe without an answer.
 void AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, bool needName, std::optional<NodeStatus> &status)
 {
-    Probe *probe = exchange.Add(LanProtocol::NetBios, NetBiosPort);
+    Probe *probe = exchange.Add(LanProtocol::Netbios, NetbiosPort);
     if (probe == nullptr)
         return;
-    const sockaddr_in to = SocketAddress(address, NetBiosPort);
+    const sockaddr_in to = SocketAddress(address, NetbiosPort);
     // Connected: only that host's replies reach the socket, and a host with nothing on the
     // port refuses at once.
     if (connect(probe->fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
@@ -308,7 +308,7 @@ ForwardPlan PlanForward(const QString &name, const LanQueryOptions &options)
     if (IsMdnsName(name))
         return plan;   // multicast DNS and the system resolver only
     if (options.netbios && anyBroadcast)
-        plan.netbios = NetBiosQueryName(name);
+        plan.netbios = NetbiosQueryName(name);
     if (options.llmnr && anyMulticast)
         plan.llmnr = LlmnrQueryName(name);
     return plan;
@@ -341,9 +341,9 @@ LanAnswer ForwardOnLan(const ForwardPlan &plan, const LanQueryOptions &options, 
         std::set<uint32_t> seen;
         for (const LanInterface &iface : options.interfaces) {
             if (iface.broadcast && seen.insert(iface.Broadcast()).second)
-                targets.push_back({SocketAddress(iface.Broadcast(), NetBiosPort), nullptr});
+                targets.push_back({SocketAddress(iface.Broadcast(), NetbiosPort), nullptr});
         }
-        Probe *probe = targets.empty() ? nullptr : exchange.Add(LanProtocol::NetBios, NetBiosPort);
+        Probe *probe = targets.empty() ? nullptr : exchange.Add(LanProtocol::Netbios, NetbiosPort);
         if (probe != nullptr) {
             const int on = 1;
             setsockopt(probe->fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
@@ -352,8 +352,8 @@ LanAnswer ForwardOnLan(const ForwardPlan &plan, const LanQueryOptions &options, 
             // something, with 0x20 (server): either will do.
             const uint16_t ids00 = ids.Next();
             const uint16_t ids20 = ids.Next();
-            const QByteArray name00 = EncodeNetBiosName(*plan.netbios, nbsuffix::Workstation);
-            const QByteArray name20 = EncodeNetBiosName(*plan.netbios, nbsuffix::Server);
+            const QByteArray name00 = EncodeNetbiosName(*plan.netbios, nbsuffix::Workstation);
+            const QByteArray name20 = EncodeNetbiosName(*plan.netbios, nbsuffix::Server);
             probe->packets = {BuildNameQuery(ids00, *plan.netbios, nbsuffix::Workstation),
                               BuildNameQuery(ids20, *plan.netbios, nbsuffix::Server)};
             probe->accept = [=, &netbiosText](QByteArrayView packet, uint32_t) {
@@ -379,7 +379,7 @@ LanAnswer ForwardOnLan(const ForwardPlan &plan, const LanQueryOptions &options, 
     if (outcome.answered != nullptr) {
         answer.protocol = outcome.answered->protocol;
         answer.from = outcome.from;
-        answer.text = answer.protocol == LanProtocol::NetBios ? netbiosText
+        answer.text = answer.protocol == LanProtocol::Netbios ? netbiosText
                       : answer.protocol == LanProtocol::Llmnr ? llmnrText
                                                               : mdnsText;
     }
@@ -413,7 +413,7 @@ LanAnswer ReverseOnLan(uint32_t address, const LanQueryOptions &options, Clock::
     if (outcome.answered != nullptr) {
         answer.protocol = outcome.answered->protocol;
         answer.from = outcome.from;
-        answer.text = answer.protocol == LanProtocol::NetBios ? status->computer : mdnsText;
+        answer.text = answer.protocol == LanProtocol::Netbios ? status->computer : mdnsText;
     }
     return answer;
 }

@@ -11,7 +11,7 @@
 // on one of `interfaces`' subnets, within MaxDatagramBytes, with our transaction id and our
 // question; no answer ever leads to a packet to an address it names.
 #include "LanInterfaces.h"
-#include "NetBios.h"
+#include "NetbiosCodec.h"
 
 #include <QString>
 #include <chrono>
@@ -39,7 +39,7 @@ struct Interrupt {
     std::function<bool()> stop;
 };
 
-enum class LanProtocol { None, NetBios, Llmnr, Mdns };
+enum class LanProtocol { None, Netbios, Llmnr, Mdns };
 
 struct LanAnswer {
     QString text;   // dotted address (forward) or checked name (reverse); empty: none

@@ -43,8 +43,8 @@ using Lookup = QString (Resolver::*)(const QString &);
 LanResolver::Origin OriginOf(lan::LanProtocol protocol)
 {
     switch (protocol) {
-    case lan::LanProtocol::NetBios:
-        return LanResolver::Origin::NetBios;
+    case lan::LanProtocol::Netbios:
+        return LanResolver::Origin::Netbios;
     case lan::LanProtocol::Llmnr:
         return LanResolver::Origin::Llmnr;
     case lan::LanProtocol::Mdns:

@@ -45,7 +45,7 @@ struct LanResolverSettings {
 
 class LanResolver : public Resolver {
 public:
-    enum class Origin { None, System, NetBios, Llmnr, Mdns, Source };
+    enum class Origin { None, System, Netbios, Llmnr, Mdns, Source };
     struct Outcome {
         QString text;
         Origin origin = Origin::None;

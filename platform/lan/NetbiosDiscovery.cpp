@@ -3,7 +3,7 @@
 #include "LanChecks.h"
 #include "LanLimits.h"
 #include "LanSockets.h"
-#include "NetBios.h"
+#include "NetbiosCodec.h"
 
 #include <QElapsedTimer>
 
@@ -215,7 +215,7 @@ private:
             const uint32_t target = m_targets[m_next];
             Asked &asked = m_ids[target];
             const QByteArray packet = BuildNodeStatusRequest(asked.id);
-            const sockaddr_in to = SocketAddress(target, NetBiosPort);
+            const sockaddr_in to = SocketAddress(target, NetbiosPort);
             const ssize_t sent = sendto(m_socket.Fd(), packet.constData(), size_t(packet.size()), MSG_NOSIGNAL,
                                         reinterpret_cast<const sockaddr *>(&to), sizeof to);
             if (sent < 0) {
@@ -247,7 +247,7 @@ private:
                     continue;
                 break;
             }
-            if (n == 0 || from.port != NetBiosPort)
+            if (n == 0 || from.port != NetbiosPort)
                 continue;
             const uint32_t sender = from.address;
             const auto asked = m_ids.find(sender);

@@ -41,15 +41,15 @@ TEST(LanChecks, NamesFromRepliesAreRefusedWhenTheyCouldMislead)
                 name.append(label);
             got = DnsNameText(name);
         } else {
-            got = NetBiosComputerName(c.raw);
+            got = NetbiosComputerName(c.raw);
         }
         if (c.expected == nullptr)
             EXPECT_FALSE(got) << c.raw.toStdString();
         else
             EXPECT_EQ(got.value_or(QStringLiteral("<refused>")), QString::fromUtf8(c.expected)) << c.raw.toStdString();
     }
-    EXPECT_EQ(NetBiosWorkgroupName("MY GROUP       ").value_or(QString()), QStringLiteral("MY GROUP"));
-    EXPECT_FALSE(NetBiosWorkgroupName("MY  GROUP"));
+    EXPECT_EQ(NetbiosWorkgroupName("MY GROUP       ").value_or(QString()), QStringLiteral("MY GROUP"));
+    EXPECT_FALSE(NetbiosWorkgroupName("MY  GROUP"));
 }
 
 // Which protocols a forward lookup uses, on a machine with one broadcast and multicast LAN.

@@ -23,11 +23,11 @@ inline constexpr uint16_t Active = 0x0400;
 } // namespace nbflag
 
 // The 32-byte first-level encoding of 16 name bytes (each nibble as 'A' + nibble).
-QByteArray EncodeNetBiosLabel(QByteArrayView sixteen);
+QByteArray EncodeNetbiosLabel(QByteArrayView sixteen);
 // `name` (already upper-cased, at most 15 bytes) padded with blanks, then the suffix byte.
-QByteArray EncodeNetBiosName(const QByteArray &name, uint8_t suffix);
+QByteArray EncodeNetbiosName(const QByteArray &name, uint8_t suffix);
 // The 16 bytes of a 32-byte encoded label; nullopt for any other length or a byte out of 'A'..'P'.
-std::optional<QByteArray> DecodeNetBiosLabel(QByteArrayView label);
+std::optional<QByteArray> DecodeNetbiosLabel(QByteArrayView label);
 
 // A broadcast name query for `name` (upper-case, at most 15 bytes) with the suffix.
 QByteArray BuildNameQuery(uint16_t id, const QByteArray &name, uint8_t suffix);

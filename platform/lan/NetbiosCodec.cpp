@@ -1,4 +1,4 @@
-#include "NetBios.h"
+#include "NetbiosCodec.h"
 
 #include "LanChecks.h"
 #include "LanLimits.h"
@@ -10,7 +10,7 @@ DnsName WildcardName()
 {
     QByteArray raw(16, '\0');
     raw[0] = '*';
-    return {EncodeNetBiosLabel(raw)};
+    return {EncodeNetbiosLabel(raw)};
 }
 
 bool IsPlainResponse(const DnsMessage &message, uint16_t id)
@@ -21,7 +21,7 @@ bool IsPlainResponse(const DnsMessage &message, uint16_t id)
 
 } // namespace
 
-QByteArray EncodeNetBiosLabel(QByteArrayView sixteen)
+QByteArray EncodeNetbiosLabel(QByteArrayView sixteen)
 {
     QByteArray out;
     out.reserve(32);
@@ -33,15 +33,15 @@ QByteArray EncodeNetBiosLabel(QByteArrayView sixteen)
     return out;
 }
 
-QByteArray EncodeNetBiosName(const QByteArray &name, uint8_t suffix)
+QByteArray EncodeNetbiosName(const QByteArray &name, uint8_t suffix)
 {
     QByteArray raw = name.left(15);
     raw.append(QByteArray(15 - raw.size(), ' '));
     raw.append(char(suffix));
-    return EncodeNetBiosLabel(raw);
+    return EncodeNetbiosLabel(raw);
 }
 
-std::optional<QByteArray> DecodeNetBiosLabel(QByteArrayView label)
+std::optional<QByteArray> DecodeNetbiosLabel(QByteArrayView label)
 {
     if (label.size() != 32)
         return std::nullopt;
@@ -59,7 +59,7 @@ std::optional<QByteArray> DecodeNetBiosLabel(QByteArrayView label)
 
 QByteArray BuildNameQuery(uint16_t id, const QByteArray &name, uint8_t suffix)
 {
-    return BuildDnsQuery(id, flag::NbRecursionDesired | flag::NbBroadcast, {EncodeNetBiosName(name, suffix)}, rr::NB,
+    return BuildDnsQuery(id, flag::NbRecursionDesired | flag::NbBroadcast, {EncodeNetbiosName(name, suffix)}, rr::NB,
                          rr::ClassIN);
 }
 
@@ -70,7 +70,7 @@ QByteArray BuildNodeStatusRequest(uint16_t id)
 
 std::optional<uint32_t> ReadNameQueryResponse(QByteArrayView packet, uint16_t id, const QByteArray &encodedName)
 {
-    const auto message = ParseDnsMessage(packet, Dialect::NetBios);
+    const auto message = ParseDnsMessage(packet, Dialect::Netbios);
     if (!message || !IsPlainResponse(*message, id))
         return std::nullopt;
     const DnsName asked{encodedName};
@@ -92,7 +92,7 @@ std::optional<uint32_t> ReadNameQueryResponse(QByteArrayView packet, uint16_t id
 
 std::optional<NodeStatus> ReadNodeStatusResponse(QByteArrayView packet, uint16_t id)
 {
-    const auto message = ParseDnsMessage(packet, Dialect::NetBios);
+    const auto message = ParseDnsMessage(packet, Dialect::Netbios);
     if (!message || !IsPlainResponse(*message, id))
         return std::nullopt;
     const DnsName asked = WildcardName();
@@ -122,15 +122,15 @@ std::optional<NodeStatus> ReadNodeStatusResponse(QByteArrayView packet, uint16_t
                 continue;
             if (name.IsGroup()) {
                 if (name.suffix == nbsuffix::Workstation && status.workgroup.isEmpty())
-                    status.workgroup = NetBiosWorkgroupName(name.raw).value_or(QString());
+                    status.workgroup = NetbiosWorkgroupName(name.raw).value_or(QString());
             } else if (name.suffix == nbsuffix::Workstation && status.computer.isEmpty()) {
-                status.computer = NetBiosComputerName(name.raw).value_or(QString());
-            } else if (name.suffix == nbsuffix::Server && server == nullptr && NetBiosComputerName(name.raw)) {
+                status.computer = NetbiosComputerName(name.raw).value_or(QString());
+            } else if (name.suffix == nbsuffix::Server && server == nullptr && NetbiosComputerName(name.raw)) {
                 server = &name.raw;
             }
         }
         if (status.computer.isEmpty() && server != nullptr)
-            status.computer = *NetBiosComputerName(*server);
+            status.computer = *NetbiosComputerName(*server);
         const qsizetype macAt = 1 + qsizetype(count) * 18;
         if (data.size() >= macAt + 6)
             status.mac = data.mid(macAt, 6);
