@@ -11,17 +11,14 @@
 // on one of `interfaces`' subnets, within MaxDatagramBytes, with our transaction id and our
 // question; no answer ever leads to a packet to an address it names.
 #include "LanInterfaces.h"
+#include "LanRound.h"
 #include "NetbiosCodec.h"
 
 #include <QString>
-#include <chrono>
-#include <functional>
 #include <optional>
 #include <vector>
 
 namespace kestrane::lan {
-
-using Clock = std::chrono::steady_clock;
 
 struct LanQueryOptions {
     bool netbios = true;
@@ -30,13 +27,6 @@ struct LanQueryOptions {
     std::vector<LanInterface> interfaces;   // where to ask, and whom to believe
     int retransmitMs = 250;
     int sends = 3;
-};
-
-// Cuts a wait short: when `fd` becomes readable, `stop` is asked; true ends the call, false
-// leaves the descriptor out of the rest of the wait.
-struct Interrupt {
-    int fd = -1;
-    std::function<bool()> stop;
 };
 
 enum class LanProtocol { None, Netbios, Llmnr, Mdns };
