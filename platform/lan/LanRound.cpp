@@ -10,6 +10,10 @@ namespace {
 
 using Ms = std::chrono::milliseconds;
 
+constexpr int DiscoveryTickMs = 10;
+constexpr int DiscoveryReceiveBufferBytes = 1 << 20;
+constexpr int DiscoveryReadsPerWake = 256;
+
 // Reads what waits on one socket; Answered or Done (keep going) in `end`, true for news.
 bool Drain(std::vector<RoundSocket> &sockets, size_t index, RoundProtocol &protocol, const RoundLimits &limits,
            DatagramBuffer &buffer, RoundEnd &end)
@@ -126,6 +130,44 @@ RoundEnd RunRound(std::vector<RoundSocket> &sockets, RoundProtocol &protocol, co
             wakeFd = -1;
         }
     }
+}
+
+DiscoveryRound::DiscoveryRound(const DiscoveryOptions &options, const std::atomic<bool> *cancel,
+                               DiscoveryResult &result)
+    : m_options(options), m_cancel(cancel), m_result(result), m_start(Clock::now())
+{
+}
+
+bool DiscoveryRound::Begin()
+{
+    if (m_cancel != nullptr && m_cancel->load()) {
+        m_result.cancelled = true;
+        return false;
+    }
+    m_interfaces = m_options.interfaces ? m_options.interfaces() : ConnectedInterfaces();
+    return true;
+}
+
+bool DiscoveryRound::Run(RoundProtocol &protocol, uint16_t answerPort)
+{
+    if (!m_socket.IsOpen())
+        return false;
+    m_socket.SetReceiveBuffer(DiscoveryReceiveBufferBytes);
+    if (!m_socket.Bind())
+        return false;
+    std::vector<RoundSocket> sockets{{&m_socket, answerPort, &m_interfaces, false, false}};
+    RoundLimits limits;
+    limits.start = m_start;
+    limits.deadline = m_start + Ms(m_options.overallMs);
+    limits.quietMs = m_options.quietMs;
+    limits.tickMs = DiscoveryTickMs;
+    limits.maxReadsPerWake = DiscoveryReadsPerWake;
+    limits.cancel = m_cancel;
+    const bool finished = RunRound(sockets, protocol, limits).why != RoundEnd::Why::Cancelled;
+    m_result.ok = finished;
+    m_result.cancelled = !finished;
+    m_result.elapsedMs = ElapsedMs(m_start);
+    return true;
 }
 
 } // namespace kestrane::lan

@@ -76,6 +76,46 @@ struct RoundEnd {
 
 RoundEnd RunRound(std::vector<RoundSocket> &sockets, RoundProtocol &protocol, const RoundLimits &limits);
 
+// What the discovery rounds (multicast DNS, NetBIOS) share: how long they listen, and where.
+struct DiscoveryOptions {
+    int quietMs = 300;
+    int overallMs = 1500;
+    // Where to ask and whose answers to believe; empty: the machine's interfaces.
+    std::function<std::vector<LanInterface>()> interfaces;
+};
+
+struct DiscoveryResult {
+    bool ok = false;          // false: cancelled, or no socket could be opened
+    bool cancelled = false;
+    int interfaces = 0;       // interfaces asked on
+    qint64 elapsedMs = 0;
+};
+
+// The frame of one discovery round: one socket on an ephemeral port with a large receive
+// buffer, ticks of 10 ms, the quiet period and the overall time of `options`, `cancel`.
+class DiscoveryRound {
+public:
+    DiscoveryRound(const DiscoveryOptions &options, const std::atomic<bool> *cancel, DiscoveryResult &result);
+
+    // False when the round was cancelled before it began (the result says so); otherwise the
+    // interfaces are read.
+    bool Begin();
+    const std::vector<LanInterface> &Interfaces() const { return m_interfaces; }
+    UdpSocket &Socket() { return m_socket; }
+    Clock::time_point Start() const { return m_start; }
+    // Binds the socket and runs `protocol` until the round ends, answers believed from
+    // `answerPort` on the interfaces' subnets. False when there is no socket to run on.
+    bool Run(RoundProtocol &protocol, uint16_t answerPort);
+
+private:
+    const DiscoveryOptions &m_options;
+    const std::atomic<bool> *m_cancel;
+    DiscoveryResult &m_result;
+    const Clock::time_point m_start;
+    std::vector<LanInterface> m_interfaces;
+    UdpSocket m_socket;
+};
+
 // Milliseconds since `start`.
 qint64 ElapsedMs(Clock::time_point start);
 

@@ -10,9 +10,6 @@
 namespace kestrane::lan {
 namespace {
 
-constexpr int TickMs = 10;
-constexpr int ReceiveBufferBytes = 1 << 20;
-constexpr int MaxReadsPerWake = 256;
 constexpr uint32_t MdnsGroupAddress = 0xe00000fb;   // 224.0.0.251
 
 char AsciiLower(char c)
@@ -409,14 +406,11 @@ private:
 MdnsRoundResult RunRoundOnce(const MdnsRoundOptions &options, const std::atomic<bool> *cancel)
 {
     MdnsRoundResult result;
-    const Clock::time_point start = Clock::now();
-    if (cancel != nullptr && cancel->load()) {
-        result.cancelled = true;
+    DiscoveryRound round(options, cancel, result);
+    if (!round.Begin())
         return result;
-    }
-    const std::vector<LanInterface> interfaces = options.interfaces ? options.interfaces() : ConnectedInterfaces();
     std::vector<LanInterface> links;
-    for (const LanInterface &iface : interfaces) {
+    for (const LanInterface &iface : round.Interfaces()) {
         if (iface.multicast && std::none_of(links.begin(), links.end(), [&](const LanInterface &link) {
                 return link.index == iface.index;
             }))
@@ -427,28 +421,10 @@ MdnsRoundResult RunRoundOnce(const MdnsRoundOptions &options, const std::atomic<
         result.ok = true;   // no LAN to ask: nothing to find
         return result;
     }
-    UdpSocket socket;
-    if (!socket.IsOpen())
-        return result;
-    socket.SetMulticastTtl(255);
-    socket.SetReceiveBuffer(ReceiveBufferBytes);
-    if (!socket.Bind())
-        return result;
-
-    MdnsProtocol protocol(socket, std::move(links), options.retransmitMs);
-    std::vector<RoundSocket> sockets{{&socket, MdnsPort, &interfaces, false, false}};
-    RoundLimits limits;
-    limits.start = start;
-    limits.deadline = start + std::chrono::milliseconds(options.overallMs);
-    limits.quietMs = options.quietMs;
-    limits.tickMs = TickMs;
-    limits.maxReadsPerWake = MaxReadsPerWake;
-    limits.cancel = cancel;
-    const bool finished = RunRound(sockets, protocol, limits).why != RoundEnd::Why::Cancelled;
-    result.cancelled = !finished;
-    result.ok = finished;
-    protocol.Report(result);
-    result.elapsedMs = ElapsedMs(start);
+    round.Socket().SetMulticastTtl(255);
+    MdnsProtocol protocol(round.Socket(), std::move(links), options.retransmitMs);
+    if (round.Run(protocol, MdnsPort))
+        protocol.Report(result);
     return result;
 }
 

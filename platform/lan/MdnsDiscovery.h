@@ -26,6 +26,7 @@
 // within a tick (10 ms) of `cancel` turning true.
 #include "DnsCodec.h"
 #include "LanInterfaces.h"
+#include "LanRound.h"
 #include "LanSockets.h"
 
 #include <QString>
@@ -39,15 +40,11 @@
 
 namespace kestrane::lan {
 
-struct MdnsRoundOptions {
-    int quietMs = 300;
-    int overallMs = 1500;
+struct MdnsRoundOptions : DiscoveryOptions {
     // A question is asked a second time after this long: the enumeration and every type's PTR
     // always (several hosts answer them, and multicast may be lost), SRV and TXT when no
     // answer came.
     int retransmitMs = 120;
-    // Where to ask and whose answers to believe; empty: the machine's interfaces.
-    std::function<std::vector<LanInterface>()> interfaces;
 };
 
 struct MdnsHost {
@@ -132,12 +129,8 @@ private:
     std::map<QByteArray, int> m_hostByKey;
 };
 
-struct MdnsRoundResult {
-    bool ok = false;          // false: cancelled, or no socket could be opened
-    bool cancelled = false;
-    int interfaces = 0;       // interfaces asked on
+struct MdnsRoundResult : DiscoveryResult {
     int questions = 0;        // questions asked (each once, however often it went out)
-    qint64 elapsedMs = 0;
     std::vector<MdnsHost> hosts;
 };
 

@@ -11,13 +11,10 @@
 namespace kestrane::lan {
 namespace {
 
-constexpr int TickMs = 10;
-constexpr int ReceiveBufferBytes = 1 << 20;
 // What one small datagram takes of a send buffer, with the kernel's bookkeeping (measured:
 // 257 requests fill the usual 208 KiB).
 constexpr int BytesPerQueuedRequest = 1024;
 constexpr int MaxSendBufferBytes = 4 << 20;
-constexpr int MaxReadsPerWake = 256;
 
 // One subnet's addresses, nearest `self` first (lower first on a tie).
 std::vector<uint32_t> SubnetTargets(const LanInterface &iface)
@@ -201,12 +198,10 @@ private:
 NodeStatusRoundResult RunRoundOnce(const NodeStatusRoundOptions &options, const std::atomic<bool> *cancel)
 {
     NodeStatusRoundResult result;
-    const Clock::time_point start = Clock::now();
-    if (cancel != nullptr && cancel->load()) {
-        result.cancelled = true;
+    DiscoveryRound round(options, cancel, result);
+    if (!round.Begin())
         return result;
-    }
-    const std::vector<LanInterface> interfaces = options.interfaces ? options.interfaces() : ConnectedInterfaces();
+    const std::vector<LanInterface> &interfaces = round.Interfaces();
     result.interfaces =
         int(std::count_if(interfaces.begin(), interfaces.end(), [](const LanInterface &i) { return i.broadcast; }));
     std::vector<uint32_t> targets = NodeStatusTargets(interfaces);
@@ -215,29 +210,13 @@ NodeStatusRoundResult RunRoundOnce(const NodeStatusRoundOptions &options, const 
         result.ok = true;   // no LAN to ask: nothing to find
         return result;
     }
-    UdpSocket socket;
-    if (!socket.IsOpen())
-        return result;
-    result.sendBufferBytes =
-        socket.SetSendBuffer(int(std::min<size_t>(targets.size() * BytesPerQueuedRequest, MaxSendBufferBytes)));
-    socket.SetReceiveBuffer(ReceiveBufferBytes);
-    if (!socket.Bind())
-        return result;
-
-    NodeStatusProtocol protocol(socket, start, std::move(targets), cancel);
-    std::vector<RoundSocket> sockets{{&socket, NetbiosPort, &interfaces, false, false}};
-    RoundLimits limits;
-    limits.start = start;
-    limits.deadline = start + std::chrono::milliseconds(options.overallMs);
-    limits.quietMs = options.quietMs;
-    limits.tickMs = TickMs;
-    limits.maxReadsPerWake = MaxReadsPerWake;
-    limits.cancel = cancel;
-    const bool finished = RunRound(sockets, protocol, limits).why != RoundEnd::Why::Cancelled;
-    result.ok = finished;
-    result.cancelled = !finished;
-    protocol.Report(result);
-    result.elapsedMs = ElapsedMs(start);
+    if (round.Socket().IsOpen()) {
+        result.sendBufferBytes = round.Socket().SetSendBuffer(
+            int(std::min<size_t>(targets.size() * BytesPerQueuedRequest, MaxSendBufferBytes)));
+    }
+    NodeStatusProtocol protocol(round.Socket(), round.Start(), std::move(targets), cancel);
+    if (round.Run(protocol, NetbiosPort))
+        protocol.Report(result);
     return result;
 }
 
