@@ -14,6 +14,7 @@
 #include "platform/lan/LanChecks.h"
 #include "platform/lan/LanInterfaces.h"
 #include "platform/lan/LanLimits.h"
+#include "platform/lan/LanQueryNames.h"
 #include "platform/lan/MdnsDiscovery.h"
 #include "platform/lan/NetbiosCodec.h"
 #include "platform/lan/NetbiosDiscovery.h"

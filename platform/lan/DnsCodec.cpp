@@ -104,6 +104,18 @@ private:
     qsizetype m_pos = 0;
 };
 
+bool SameCaseless(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
 void PutU16(QByteArray &out, uint16_t v)
 {
     out.append(char(v >> 8));
@@ -252,32 +264,30 @@ bool SameName(const DnsName &a, const DnsName &b)
 {
     if (a.size() != b.size())
         return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].size() != b[i].size())
+        if (!SameCaseless(a[i], b[i]))
             return false;
-        for (qsizetype j = 0; j < a[i].size(); ++j) {
-            if (lower(a[i][j]) != lower(b[i][j]))
-                return false;
-        }
     }
     return true;
 }
 
-std::optional<DnsName> DnsNameFromText(const QString &dotted)
+std::optional<QByteArray> TxtString(QByteArrayView rdata, QByteArrayView key)
 {
-    DnsName name;
-    qsizetype wireBytes = 1;
-    for (const QString &part : dotted.split(u'.')) {
-        const QByteArray label = part.toUtf8();
-        if (label.isEmpty() || label.size() > MaxLabelBytes)
+    qsizetype pos = 0;
+    while (pos < rdata.size()) {
+        const qsizetype length = uint8_t(rdata[pos]);
+        if (pos + 1 + length > rdata.size())
             return std::nullopt;
-        wireBytes += 1 + label.size();
-        name.append(label);
+        const QByteArrayView entry = rdata.sliced(pos + 1, length);
+        pos += 1 + length;
+        const qsizetype equals = entry.indexOf('=');
+        // The first string with the key counts; later ones are ignored (RFC 6763, 6.4).
+        if (equals == key.size() && SameCaseless(entry.first(equals), key))
+            return entry.sliced(equals + 1).toByteArray();
+        if (equals < 0 && SameCaseless(entry, key))
+            return std::nullopt;   // the key without a value
     }
-    if (wireBytes > MaxNameWireBytes)
-        return std::nullopt;
-    return name;
+    return std::nullopt;
 }
 
 DnsName ReverseName(uint32_t ipv4)

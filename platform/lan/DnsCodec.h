@@ -6,7 +6,8 @@
 // backwards (so a chain of pointers cannot loop), refuses a name of more than 255 bytes or a
 // label of more than 63, a message with more than MaxRecords records, and a message that ends
 // inside a section it announces. Names keep their labels apart: a label that holds a '.' is
-// still one label (the checks in LanChecks.h refuse it before it becomes text).
+// still one label (the checks in LanChecks.h refuse it before it becomes text). Names from text
+// are made in LanQueryNames.h.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -89,8 +90,10 @@ QByteArray BuildDnsMessage(const DnsMessage &message);
 // Labels equal without regard to ASCII case (as DNS, LLMNR and multicast DNS compare).
 bool SameName(const DnsName &a, const DnsName &b);
 
-// "a.b.c" as UTF-8 labels; nullopt when a label is empty or too long, or the name too long.
-std::optional<DnsName> DnsNameFromText(const QString &dotted);
+// The value of `key` (ASCII, compared without regard to case) in TXT record data, a sequence of
+// length-prefixed "key=value" strings, as raw bytes: the first string with the key counts.
+// nullopt when the key is absent or has no value, or when the data is malformed.
+std::optional<QByteArray> TxtString(QByteArrayView rdata, QByteArrayView key);
 
 // "D.C.B.A.in-addr.arpa" for the address A.B.C.D (host order).
 DnsName ReverseName(uint32_t ipv4);

@@ -74,8 +74,6 @@ std::optional<QString> LabelText(const QByteArray &label)
     return text;
 }
 
-const QString LocalSuffix = QStringLiteral(".local");
-
 bool IsAsciiCaseless(QByteArrayView a, QByteArrayView b)
 {
     if (a.size() != b.size())
@@ -103,23 +101,6 @@ bool IsRefusedInText(char32_t c)
     }
 }
 
-// Text for people from UTF-8 bytes, as ServiceInstanceText says.
-std::optional<QString> PeopleText(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    for (const char32_t c : text.toUcs4()) {
-        if (IsRefusedInText(c))
-            return std::nullopt;
-    }
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-
 } // namespace
 
 std::optional<QString> NetbiosComputerName(QByteArrayView raw)
@@ -130,21 +111,6 @@ std::optional<QString> NetbiosComputerName(QByteArrayView raw)
 std::optional<QString> NetbiosWorkgroupName(QByteArrayView raw)
 {
     return NetbiosText(raw, true);
-}
-
-std::optional<QByteArray> NetbiosQueryName(const QString &name)
-{
-    if (name.isEmpty() || name.size() > 15)
-        return std::nullopt;
-    QByteArray bytes;
-    for (QChar c : name) {
-        if (c.unicode() >= 0x80)
-            return std::nullopt;
-        bytes.append(char(c.unicode()));
-    }
-    if (!NetbiosComputerName(bytes) || bytes.contains(' '))
-        return std::nullopt;
-    return bytes.toUpper();
 }
 
 std::optional<QString> DnsNameText(const DnsName &name)
@@ -165,35 +131,6 @@ std::optional<QString> DnsNameText(const DnsName &name)
     return text;
 }
 
-std::optional<DnsName> LlmnrQueryName(const QString &name)
-{
-    if (name.contains(u'.'))
-        return std::nullopt;
-    const auto dns = DnsNameFromText(name);
-    if (!dns || !DnsNameText(*dns))
-        return std::nullopt;
-    return dns;
-}
-
-bool IsMdnsName(const QString &name)
-{
-    return name.size() > LocalSuffix.size() && name.endsWith(LocalSuffix, Qt::CaseInsensitive);
-}
-
-std::optional<DnsName> MdnsQueryName(const QString &name)
-{
-    QString full = name;
-    if (!IsMdnsName(name)) {
-        if (name.contains(u'.'))
-            return std::nullopt;
-        full += LocalSuffix;
-    }
-    const auto dns = DnsNameFromText(full);
-    if (!dns || !DnsNameText(*dns))
-        return std::nullopt;
-    return dns;
-}
-
 bool IsServiceType(const DnsName &name)
 {
     if (name.size() != 3 || !IsAsciiCaseless(name[2], "local")
@@ -210,30 +147,27 @@ bool IsServiceType(const DnsName &name)
     return true;
 }
 
+std::optional<QString> PeopleText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    for (const char32_t c : text.toUcs4()) {
+        if (IsRefusedInText(c))
+            return std::nullopt;
+    }
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
 std::optional<QString> ServiceInstanceText(QByteArrayView label)
 {
     if (label.isEmpty() || label.size() > MaxLabelBytes)
         return std::nullopt;
     return PeopleText(label);
-}
-
-std::optional<QString> TxtValue(QByteArrayView rdata, QByteArrayView key)
-{
-    qsizetype pos = 0;
-    while (pos < rdata.size()) {
-        const qsizetype length = uint8_t(rdata[pos]);
-        if (pos + 1 + length > rdata.size())
-            return std::nullopt;
-        const QByteArrayView entry = rdata.sliced(pos + 1, length);
-        pos += 1 + length;
-        const qsizetype equals = entry.indexOf('=');
-        // The first string with the key counts; later ones are ignored (RFC 6763, 6.4).
-        if (equals == key.size() && IsAsciiCaseless(entry.first(equals), key))
-            return PeopleText(entry.sliced(equals + 1));
-        if (equals < 0 && IsAsciiCaseless(entry, key))
-            return std::nullopt;   // the key without a value
-    }
-    return std::nullopt;
 }
 
 bool IsPlausibleHostAddress(uint32_t address)

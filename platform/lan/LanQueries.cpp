@@ -232,22 +232,13 @@ void AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, bo
 
 } // namespace
 
-ForwardPlan PlanForward(const QString &name, const LanQueryOptions &options)
+ForwardProtocols UsableProtocols(const LanQueryOptions &options)
 {
-    ForwardPlan plan;
     const bool anyBroadcast =
         std::any_of(options.interfaces.begin(), options.interfaces.end(), [](const LanInterface &i) { return i.broadcast; });
     const bool anyMulticast =
         std::any_of(options.interfaces.begin(), options.interfaces.end(), [](const LanInterface &i) { return i.multicast; });
-    if (options.mdns && anyMulticast)
-        plan.mdns = MdnsQueryName(name);
-    if (IsMdnsName(name))
-        return plan;   // multicast DNS and the system resolver only
-    if (options.netbios && anyBroadcast)
-        plan.netbios = NetbiosQueryName(name);
-    if (options.llmnr && anyMulticast)
-        plan.llmnr = LlmnrQueryName(name);
-    return plan;
+    return {options.netbios && anyBroadcast, options.llmnr && anyMulticast, options.mdns && anyMulticast};
 }
 
 bool ReverseGoesToLan(uint32_t address, const LanQueryOptions &options)

@@ -11,6 +11,7 @@
 // on one of `interfaces`' subnets, within MaxDatagramBytes, with our transaction id and our
 // question; no answer ever leads to a packet to an address it names.
 #include "LanInterfaces.h"
+#include "LanQueryNames.h"
 #include "LanRound.h"
 #include "NetbiosCodec.h"
 
@@ -38,14 +39,9 @@ struct LanAnswer {
     bool interrupted = false;
 };
 
-// Which protocols a forward lookup of `name` would use (none: the name is not for the LAN).
-struct ForwardPlan {
-    std::optional<QByteArray> netbios;   // upper-case NetBIOS name
-    std::optional<DnsName> llmnr;
-    std::optional<DnsName> mdns;
-    bool Any() const { return netbios || llmnr || mdns; }
-};
-ForwardPlan PlanForward(const QString &name, const LanQueryOptions &options);
+// The protocols a forward lookup may use: switched on, with an interface that carries them
+// (see PlanForward in LanQueryNames.h for which of them a name goes to).
+ForwardProtocols UsableProtocols(const LanQueryOptions &options);
 
 // A strict dotted IPv4 address on one of the subnets, neither the subnet's own address nor its
 // broadcast address: the reverse lookup asks the LAN about it.

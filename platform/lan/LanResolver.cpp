@@ -97,7 +97,7 @@ LanResolver::Outcome LanResolver::Forward(const QString &hostName)
     try {
         const lan::LanQueryOptions options = QueryOptions();
         const QString known = m_source ? m_source->AddressOf(hostName) : QString();
-        const lan::ForwardPlan plan = PlanForward(hostName, options);
+        const lan::ForwardPlan plan = lan::PlanForward(hostName, lan::UsableProtocols(options));
         if (known.isEmpty() && !plan.Any())
             return m_system ? SystemOnly(*m_system, &Resolver::GetIPFromHostName, hostName) : Outcome{};
         return Race(

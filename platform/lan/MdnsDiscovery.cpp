@@ -57,6 +57,14 @@ bool IsClassIn(uint16_t cls)
 
 } // namespace
 
+std::optional<QString> TxtValue(QByteArrayView rdata, QByteArrayView key)
+{
+    const auto value = TxtString(rdata, key);
+    if (!value)
+        return std::nullopt;
+    return PeopleText(*value);
+}
+
 QString MdnsHost::Comment() const
 {
     QString comment = instances.join(QStringLiteral(", "));

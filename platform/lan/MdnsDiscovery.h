@@ -47,6 +47,11 @@ struct MdnsRoundOptions : DiscoveryOptions {
     int retransmitMs = 120;
 };
 
+// The value of `key` in TXT record data (see TxtString) as PeopleText (see LanChecks.h); nullopt
+// when the key is absent or has no value, when the value fails the check, or when the data is
+// malformed.
+std::optional<QString> TxtValue(QByteArrayView rdata, QByteArrayView key);
+
 struct MdnsHost {
     QString name;          // the SRV target without ".local", spelt as the host spells it
     uint32_t address = 0;  // where its answers came from (host order)

@@ -3,6 +3,7 @@
 // and on hostile variants of them.
 #include "platform/lan/DnsCodec.h"
 #include "platform/lan/LanChecks.h"
+#include "platform/lan/LanQueryNames.h"
 #include "platform/lan/NetbiosCodec.h"
 
 #include "LanSamples.h"
