@@ -104,18 +104,6 @@ private:
     qsizetype m_pos = 0;
 };
 
-bool SameCaseless(QByteArrayView a, QByteArrayView b)
-{
-    if (a.size() != b.size())
-        return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 void PutU16(QByteArray &out, uint16_t v)
 {
     out.append(char(v >> 8));
@@ -258,6 +246,18 @@ QByteArray BuildDnsMessage(const DnsMessage &message)
         }
     }
     return out;
+}
+
+bool SameCaseless(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
 }
 
 bool SameName(const DnsName &a, const DnsName &b)

@@ -89,6 +89,7 @@ QByteArray BuildDnsMessage(const DnsMessage &message);
 
 // Labels equal without regard to ASCII case (as DNS, LLMNR and multicast DNS compare).
 bool SameName(const DnsName &a, const DnsName &b);
+bool SameCaseless(QByteArrayView a, QByteArrayView b);
 
 // The value of `key` (ASCII, compared without regard to case) in TXT record data, a sequence of
 // length-prefixed "key=value" strings, as raw bytes: the first string with the key counts.

@@ -74,18 +74,6 @@ std::optional<QString> LabelText(const QByteArray &label)
     return text;
 }
 
-bool IsAsciiCaseless(QByteArrayView a, QByteArrayView b)
-{
-    if (a.size() != b.size())
-        return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool IsRefusedInText(char32_t c)
 {
     switch (QChar::category(c)) {
@@ -133,8 +121,8 @@ std::optional<QString> DnsNameText(const DnsName &name)
 
 bool IsServiceType(const DnsName &name)
 {
-    if (name.size() != 3 || !IsAsciiCaseless(name[2], "local")
-        || !(IsAsciiCaseless(name[1], "_tcp") || IsAsciiCaseless(name[1], "_udp")))
+    if (name.size() != 3 || !SameCaseless(name[2], "local")
+        || !(SameCaseless(name[1], "_tcp") || SameCaseless(name[1], "_udp")))
         return false;
     const QByteArray &service = name[0];
     if (service.size() < 2 || service[0] != '_')
