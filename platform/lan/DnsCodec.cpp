@@ -203,6 +203,34 @@ std::optional<DnsMessage> ParseDnsMessage(QByteArrayView data, Dialect dialect)
     return message;
 }
 
+bool IsPlainResponse(const DnsMessage &message, uint16_t id)
+{
+    return message.id == id && message.IsResponse() && message.Opcode() == 0 && message.Rcode() == 0
+           && !message.IsTruncated();
+}
+
+Query MakeDnsQuery(uint16_t id, const DnsName &name, uint16_t type, std::function<bool(const DnsRecord &)> take)
+{
+    Query query;
+    query.answered = [id, name, type, take = std::move(take)](QByteArrayView reply) {
+        const auto message = ParseDnsMessage(reply);
+        if (!message || !IsPlainResponse(*message, id) || message->questions.size() != 1
+            || !SameName(message->questions[0].name, name) || message->questions[0].type != type
+            || (message->questions[0].cls & 0x7fff) != rr::ClassIN)
+            return false;
+        for (const DnsRecord &record : message->records) {
+            if (record.section == DnsRecord::Section::Answer && record.type == type
+                && (record.cls & 0x7fff) == rr::ClassIN && SameName(record.name, name))
+                return take(record);   // another responder may still answer well: a bad answer ends nothing
+        }
+        return false;
+    };
+    const QByteArray packet = BuildDnsQuery(id, 0, name, type, rr::ClassIN);
+    if (!packet.isEmpty())
+        query.packets = {packet};
+    return query;
+}
+
 QByteArray BuildDnsQuery(uint16_t id, uint16_t flags, const DnsName &name, uint16_t type, uint16_t cls)
 {
     DnsMessage message;

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -79,6 +80,21 @@ struct DnsMessage {
 };
 
 std::optional<DnsMessage> ParseDnsMessage(QByteArrayView data, Dialect dialect = Dialect::Dns);
+
+// A response to the query `id` without an error: opcode 0, rcode 0, not truncated.
+bool IsPlainResponse(const DnsMessage &message, uint16_t id);
+
+// A query as it goes on the wire, and the test of a reply: `answered` is true when the reply
+// answers it and what the reply says was taken. A lookup builds its queries once, here.
+struct Query {
+    std::vector<QByteArray> packets;   // empty: the name cannot be written
+    std::function<bool(QByteArrayView reply)> answered;
+};
+
+// A query for `name` and `type` (class IN). A reply answers it when it is a plain response to
+// `id` that asks our question back exactly (multicast DNS may set the top bit of the class) and
+// `take` takes its first answer record for `name` and `type`.
+Query MakeDnsQuery(uint16_t id, const DnsName &name, uint16_t type, std::function<bool(const DnsRecord &)> take);
 
 // A message with one question and no records. Empty when the name cannot be written (a label
 // empty or longer than 63 bytes, the whole longer than 255).

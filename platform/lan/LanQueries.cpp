@@ -32,10 +32,10 @@ struct Probe {
     uint16_t answerPort = 0;
     std::unique_ptr<UdpSocket> socket;
     std::vector<Target> targets;
-    std::vector<QByteArray> packets;   // each goes to every target, every round
-    bool refused = false;              // a send was refused: the probe is finished
-    // Answer: the packet passed every check and was taken. Finished: the peer answered, but
-    // with nothing we can use; the probe stops.
+    Query query;            // its packets go to every target, every round
+    bool refused = false;   // no socket to send on: the probe is finished
+    // When set, instead of query.answered. Answer: the packet passed every check and was
+    // taken. Finished: the peer answered, but with nothing we can use; the probe stops.
     std::function<RoundProtocol::Verdict(QByteArrayView packet, uint32_t from)> accept;
 };
 
@@ -67,8 +67,10 @@ public:
     Outcome Run(Clock::time_point deadline, const Interrupt &interrupt)
     {
         std::vector<RoundSocket> sockets;
-        for (Probe &probe : m_probes)
-            sockets.push_back({probe.socket.get(), probe.answerPort, &m_options.interfaces, true, probe.refused});
+        for (Probe &probe : m_probes) {
+            sockets.push_back({probe.socket.get(), probe.answerPort, &m_options.interfaces, true,
+                               probe.refused || probe.query.packets.empty()});
+        }
         m_sockets = &sockets;
         RoundLimits limits;
         limits.start = Clock::now();
@@ -100,7 +102,10 @@ public:
 
     Verdict Take(size_t index, QByteArrayView datagram, uint32_t from, qint64) override
     {
-        return m_probes[index].accept(datagram, from);
+        const Probe &probe = m_probes[index];
+        if (probe.accept)
+            return probe.accept(datagram, from);
+        return probe.query.answered(datagram) ? Verdict::Answer : Verdict::Ignore;
     }
 
 private:
@@ -114,7 +119,7 @@ private:
             for (const Probe::Target &target : probe.targets) {
                 if (target.via != nullptr)
                     probe.socket->SetMulticastInterface(*target.via);
-                for (const QByteArray &packet : probe.packets) {
+                for (const QByteArray &packet : probe.query.packets) {
                     if (probe.socket->SendTo(packet, target.address, target.port) == UdpSocket::Sent::Refused)
                         socket.finished = true;
                 }
@@ -128,35 +133,10 @@ private:
     int m_rounds = 0;
 };
 
-bool IsPlainResponse(const DnsMessage &message, uint16_t id)
-{
-    return message.id == id && message.IsResponse() && message.Opcode() == 0 && message.Rcode() == 0
-           && !message.IsTruncated();
-}
-
-// Our one question, asked back exactly (multicast DNS may set the top bit of the class).
-bool EchoesQuestion(const DnsMessage &message, const DnsName &name, uint16_t type)
-{
-    return message.questions.size() == 1 && SameName(message.questions[0].name, name)
-           && message.questions[0].type == type && (message.questions[0].cls & 0x7fff) == rr::ClassIN;
-}
-
-// The data of the first answer record for `name` and `type`.
-const DnsRecord *FirstAnswer(const DnsMessage &message, const DnsName &name, uint16_t type)
-{
-    for (const DnsRecord &record : message.records) {
-        if (record.section == DnsRecord::Section::Answer && record.type == type
-            && (record.cls & 0x7fff) == rr::ClassIN && SameName(record.name, name))
-            return &record;
-    }
-    return nullptr;
-}
-
-// A query for `name` and `type` to a multicast group on every multicast interface (or only
-// on `only`); its answer must come from `port`. `take` reads an accepted answer.
-void AddMulticast(Exchange &exchange, TransactionIds &ids, LanProtocol protocol, const char *group, uint16_t port, int ttl,
-                  const DnsName &name, uint16_t type, const LanQueryOptions &options, const LanInterface *only,
-                  std::function<bool(const DnsRecord &)> take)
+// A probe for a query to a multicast group on every multicast interface (or only on `only`);
+// its answer must come from `port`. Null when there is no such interface or no socket.
+Probe *AddMulticast(Exchange &exchange, LanProtocol protocol, const char *group, uint16_t port, int ttl,
+                    const LanQueryOptions &options, const LanInterface *only)
 {
     std::vector<Probe::Target> targets;
     std::set<unsigned> seen;
@@ -165,25 +145,37 @@ void AddMulticast(Exchange &exchange, TransactionIds &ids, LanProtocol protocol,
             continue;
         targets.push_back({GroupAddress(group), port, &iface});
     }
-    if (targets.empty())
-        return;
-    const uint16_t id = ids.Next();
-    const QByteArray query = BuildDnsQuery(id, 0, name, type, rr::ClassIN);
-    if (query.isEmpty())
-        return;
-    Probe *probe = exchange.Add(protocol, port);
+    Probe *probe = targets.empty() ? nullptr : exchange.Add(protocol, port);
     if (probe == nullptr)
-        return;
+        return nullptr;
     probe->socket->SetMulticastTtl(ttl);
     probe->targets = std::move(targets);
-    probe->packets = {query};
-    probe->accept = [id, name, type, take = std::move(take)](QByteArrayView packet, uint32_t) {
-        const auto message = ParseDnsMessage(packet);
-        if (!message || !IsPlainResponse(*message, id) || !EchoesQuestion(*message, name, type))
-            return RoundProtocol::Verdict::Ignore;
-        const DnsRecord *record = FirstAnswer(*message, name, type);
-        // Another responder may still answer well: a bad answer ends nothing.
-        return record != nullptr && take(*record) ? RoundProtocol::Verdict::Answer : RoundProtocol::Verdict::Ignore;
+    return probe;
+}
+
+// A probe for a broadcast on every interface with a subnet broadcast address; null when there
+// is none, or no socket.
+Probe *AddBroadcast(Exchange &exchange, const LanQueryOptions &options)
+{
+    std::vector<Probe::Target> targets;
+    std::set<uint32_t> seen;
+    for (const LanInterface &iface : options.interfaces) {
+        if (iface.broadcast && seen.insert(iface.Broadcast()).second)
+            targets.push_back({iface.Broadcast(), NetbiosPort, nullptr});
+    }
+    Probe *probe = targets.empty() ? nullptr : exchange.Add(LanProtocol::Netbios, NetbiosPort);
+    if (probe == nullptr)
+        return nullptr;
+    probe->socket->AllowBroadcast();
+    probe->targets = std::move(targets);
+    return probe;
+}
+
+std::function<bool(uint32_t)> TakeDotted(QString &out)
+{
+    return [&out](uint32_t address) {
+        out = DottedText(address);
+        return true;
     };
 }
 
@@ -216,7 +208,7 @@ void AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, bo
     }
     const uint16_t id = ids.Next();
     probe->targets = {{address, NetbiosPort, nullptr}};
-    probe->packets = {BuildNodeStatusRequest(id)};
+    probe->query.packets = {BuildNodeStatusRequest(id)};
     probe->accept = [id, address, needName, &status](QByteArrayView packet, uint32_t from) {
         if (from != address)
             return RoundProtocol::Verdict::Ignore;
@@ -263,42 +255,20 @@ LanAnswer ForwardOnLan(const ForwardPlan &plan, const LanQueryOptions &options, 
     QString llmnrText;
     QString mdnsText;
 
-    if (plan.netbios) {
-        std::vector<Probe::Target> targets;
-        std::set<uint32_t> seen;
-        for (const LanInterface &iface : options.interfaces) {
-            if (iface.broadcast && seen.insert(iface.Broadcast()).second)
-                targets.push_back({iface.Broadcast(), NetbiosPort, nullptr});
-        }
-        Probe *probe = targets.empty() ? nullptr : exchange.Add(LanProtocol::Netbios, NetbiosPort);
-        if (probe != nullptr) {
-            probe->socket->AllowBroadcast();
-            probe->targets = std::move(targets);
-            // A computer registers its name with 0x00 (workstation) and, when it shares
-            // something, with 0x20 (server): either will do.
-            const uint16_t ids00 = ids.Next();
-            const uint16_t ids20 = ids.Next();
-            const QByteArray name00 = EncodeNetbiosName(*plan.netbios, nbsuffix::Workstation);
-            const QByteArray name20 = EncodeNetbiosName(*plan.netbios, nbsuffix::Server);
-            probe->packets = {BuildNameQuery(ids00, *plan.netbios, nbsuffix::Workstation),
-                              BuildNameQuery(ids20, *plan.netbios, nbsuffix::Server)};
-            probe->accept = [=, &netbiosText](QByteArrayView packet, uint32_t) {
-                auto address = ReadNameQueryResponse(packet, ids00, name00);
-                if (!address)
-                    address = ReadNameQueryResponse(packet, ids20, name20);
-                if (!address)
-                    return RoundProtocol::Verdict::Ignore;
-                netbiosText = DottedText(*address);
-                return RoundProtocol::Verdict::Answer;
-            };
-        }
+    // The probes first, then the queries: each name goes into the codec once.
+    Probe *netbios = plan.netbios ? AddBroadcast(exchange, options) : nullptr;
+    Probe *llmnr = plan.llmnr ? AddMulticast(exchange, LanProtocol::Llmnr, LlmnrGroup, LlmnrPort, 1, options, nullptr)
+                              : nullptr;
+    Probe *mdns = plan.mdns ? AddMulticast(exchange, LanProtocol::Mdns, MdnsGroup, MdnsPort, 255, options, nullptr)
+                            : nullptr;
+    if (netbios != nullptr) {
+        const uint16_t workstationId = ids.Next();
+        netbios->query = MakeNameQuery(workstationId, ids.Next(), *plan.netbios, TakeDotted(netbiosText));
     }
-    if (plan.llmnr)
-        AddMulticast(exchange, ids, LanProtocol::Llmnr, LlmnrGroup, LlmnrPort, 1, *plan.llmnr, rr::A, options,
-                     nullptr, TakeAddress(llmnrText));
-    if (plan.mdns)
-        AddMulticast(exchange, ids, LanProtocol::Mdns, MdnsGroup, MdnsPort, 255, *plan.mdns, rr::A, options, nullptr,
-                     TakeAddress(mdnsText));
+    if (llmnr != nullptr)
+        llmnr->query = MakeDnsQuery(ids.Next(), *plan.llmnr, rr::A, TakeAddress(llmnrText));
+    if (mdns != nullptr)
+        mdns->query = MakeDnsQuery(ids.Next(), *plan.mdns, rr::A, TakeAddress(mdnsText));
 
     const Exchange::Outcome outcome = exchange.Run(deadline, interrupt);
     answer.interrupted = outcome.interrupted;
@@ -324,15 +294,17 @@ LanAnswer ReverseOnLan(uint32_t address, const LanQueryOptions &options, Clock::
     QString mdnsText;
     if (options.netbios)
         AddNodeStatus(exchange, ids, address, true, status);
-    if (options.mdns) {
-        AddMulticast(exchange, ids, LanProtocol::Mdns, MdnsGroup, MdnsPort, 255, ReverseName(address), rr::PTR,
-                     options, InterfaceFor(options.interfaces, address), [&mdnsText](const DnsRecord &record) {
-                         const auto name = DnsNameText(record.target);
-                         if (!name)
-                             return false;
-                         mdnsText = *name;
-                         return true;
-                     });
+    Probe *mdns = options.mdns ? AddMulticast(exchange, LanProtocol::Mdns, MdnsGroup, MdnsPort, 255, options,
+                                              InterfaceFor(options.interfaces, address))
+                               : nullptr;
+    if (mdns != nullptr) {
+        mdns->query = MakeDnsQuery(ids.Next(), ReverseName(address), rr::PTR, [&mdnsText](const DnsRecord &record) {
+            const auto name = DnsNameText(record.target);
+            if (!name)
+                return false;
+            mdnsText = *name;
+            return true;
+        });
     }
     const Exchange::Outcome outcome = exchange.Run(deadline, interrupt);
     answer.interrupted = outcome.interrupted;

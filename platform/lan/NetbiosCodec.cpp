@@ -13,12 +13,6 @@ DnsName WildcardName()
     return {EncodeNetbiosLabel(raw)};
 }
 
-bool IsPlainResponse(const DnsMessage &message, uint16_t id)
-{
-    return message.id == id && message.IsResponse() && message.Opcode() == 0 && message.Rcode() == 0
-           && !message.IsTruncated();
-}
-
 } // namespace
 
 QByteArray EncodeNetbiosLabel(QByteArrayView sixteen)
@@ -61,6 +55,24 @@ QByteArray BuildNameQuery(uint16_t id, const QByteArray &name, uint8_t suffix)
 {
     return BuildDnsQuery(id, flag::NbRecursionDesired | flag::NbBroadcast, {EncodeNetbiosName(name, suffix)}, rr::NB,
                          rr::ClassIN);
+}
+
+Query MakeNameQuery(uint16_t workstationId, uint16_t serverId, const QByteArray &name,
+                    std::function<bool(uint32_t address)> take)
+{
+    const QByteArray workstation = EncodeNetbiosName(name, nbsuffix::Workstation);
+    const QByteArray server = EncodeNetbiosName(name, nbsuffix::Server);
+    Query query;
+    query.answered = [=, take = std::move(take)](QByteArrayView reply) {
+        auto address = ReadNameQueryResponse(reply, workstationId, workstation);
+        if (!address)
+            address = ReadNameQueryResponse(reply, serverId, server);
+        return address && take(*address);
+    };
+    const uint16_t flags = flag::NbRecursionDesired | flag::NbBroadcast;
+    query.packets = {BuildDnsQuery(workstationId, flags, {workstation}, rr::NB, rr::ClassIN),
+                     BuildDnsQuery(serverId, flags, {server}, rr::NB, rr::ClassIN)};
+    return query;
 }
 
 QByteArray BuildNodeStatusRequest(uint16_t id)

@@ -31,6 +31,12 @@ std::optional<QByteArray> DecodeNetbiosLabel(QByteArrayView label);
 
 // A broadcast name query for `name` (upper-case, at most 15 bytes) with the suffix.
 QByteArray BuildNameQuery(uint16_t id, const QByteArray &name, uint8_t suffix);
+// A broadcast name query for `name` (upper-case, at most 15 bytes) with the suffixes 0x00
+// (workstation: every computer registers it) and 0x20 (server: when it shares something), either
+// of which will do, to the ids `workstationId` and `serverId`. A reply answers it when
+// ReadNameQueryResponse reads an address from it for one of the two and `take` takes that.
+Query MakeNameQuery(uint16_t workstationId, uint16_t serverId, const QByteArray &name,
+                    std::function<bool(uint32_t address)> take);
 // A node status request (the wildcard name "*").
 QByteArray BuildNodeStatusRequest(uint16_t id);
 
