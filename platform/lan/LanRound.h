@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kestrane::lan {
@@ -115,6 +116,31 @@ private:
     std::vector<LanInterface> m_interfaces;
     UdpSocket m_socket;
 };
+
+// Runs one discovery round on its frame. `ask(round, result)` says what to ask: it returns the
+// protocol to run (with a Report(result) that fills in what it found), or null when there is
+// nothing to ask, which finds nothing and is no failure. Never raises: an exception gives the
+// empty result.
+template<class Result, class Ask>
+Result RunDiscovery(const DiscoveryOptions &options, const std::atomic<bool> *cancel, uint16_t answerPort, Ask ask)
+{
+    try {
+        Result result;
+        DiscoveryRound round(options, cancel, result);
+        if (!round.Begin())
+            return result;
+        const auto protocol = ask(round, result);
+        if (!protocol) {
+            result.ok = true;   // no LAN to ask: nothing to find
+            return result;
+        }
+        if (round.Run(*protocol, answerPort))
+            protocol->Report(result);
+        return result;
+    } catch (...) {
+        return {};
+    }
+}
 
 // Milliseconds since `start`.
 qint64 ElapsedMs(Clock::time_point start);

@@ -411,40 +411,26 @@ private:
     size_t m_currentLink = size_t(-1);
 };
 
-MdnsRoundResult RunRoundOnce(const MdnsRoundOptions &options, const std::atomic<bool> *cancel)
-{
-    MdnsRoundResult result;
-    DiscoveryRound round(options, cancel, result);
-    if (!round.Begin())
-        return result;
-    std::vector<LanInterface> links;
-    for (const LanInterface &iface : round.Interfaces()) {
-        if (iface.multicast && std::none_of(links.begin(), links.end(), [&](const LanInterface &link) {
-                return link.index == iface.index;
-            }))
-            links.push_back(iface);
-    }
-    result.interfaces = int(links.size());
-    if (links.empty()) {
-        result.ok = true;   // no LAN to ask: nothing to find
-        return result;
-    }
-    round.Socket().SetMulticastTtl(255);
-    MdnsProtocol protocol(round.Socket(), std::move(links), options.retransmitMs);
-    if (round.Run(protocol, MdnsPort))
-        protocol.Report(result);
-    return result;
-}
-
 } // namespace
 
 MdnsRoundResult RunMdnsRound(const MdnsRoundOptions &options, const std::atomic<bool> *cancel)
 {
-    try {
-        return RunRoundOnce(options, cancel);
-    } catch (...) {
-        return {};
-    }
+    return RunDiscovery<MdnsRoundResult>(
+        options, cancel, MdnsPort,
+        [&options](DiscoveryRound &round, MdnsRoundResult &result) -> std::unique_ptr<MdnsProtocol> {
+            std::vector<LanInterface> links;
+            for (const LanInterface &iface : round.Interfaces()) {
+                if (iface.multicast && std::none_of(links.begin(), links.end(), [&](const LanInterface &link) {
+                        return link.index == iface.index;
+                    }))
+                    links.push_back(iface);
+            }
+            result.interfaces = int(links.size());
+            if (links.empty())
+                return nullptr;
+            round.Socket().SetMulticastTtl(255);
+            return std::make_unique<MdnsProtocol>(round.Socket(), std::move(links), options.retransmitMs);
+        });
 }
 
 } // namespace kestrane::lan

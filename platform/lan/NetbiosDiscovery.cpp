@@ -195,40 +195,26 @@ private:
     std::vector<NetbiosHost> m_hosts;
 };
 
-NodeStatusRoundResult RunRoundOnce(const NodeStatusRoundOptions &options, const std::atomic<bool> *cancel)
-{
-    NodeStatusRoundResult result;
-    DiscoveryRound round(options, cancel, result);
-    if (!round.Begin())
-        return result;
-    const std::vector<LanInterface> &interfaces = round.Interfaces();
-    result.interfaces =
-        int(std::count_if(interfaces.begin(), interfaces.end(), [](const LanInterface &i) { return i.broadcast; }));
-    std::vector<uint32_t> targets = NodeStatusTargets(interfaces);
-    result.targets = int(targets.size());
-    if (targets.empty()) {
-        result.ok = true;   // no LAN to ask: nothing to find
-        return result;
-    }
-    if (round.Socket().IsOpen()) {
-        result.sendBufferBytes = round.Socket().SetSendBuffer(
-            int(std::min<size_t>(targets.size() * BytesPerQueuedRequest, MaxSendBufferBytes)));
-    }
-    NodeStatusProtocol protocol(round.Socket(), round.Start(), std::move(targets), cancel);
-    if (round.Run(protocol, NetbiosPort))
-        protocol.Report(result);
-    return result;
-}
-
 } // namespace
 
 NodeStatusRoundResult RunNodeStatusRound(const NodeStatusRoundOptions &options, const std::atomic<bool> *cancel)
 {
-    try {
-        return RunRoundOnce(options, cancel);
-    } catch (...) {
-        return {};
-    }
+    return RunDiscovery<NodeStatusRoundResult>(
+        options, cancel, NetbiosPort,
+        [cancel](DiscoveryRound &round, NodeStatusRoundResult &result) -> std::unique_ptr<NodeStatusProtocol> {
+            const std::vector<LanInterface> &interfaces = round.Interfaces();
+            result.interfaces = int(
+                std::count_if(interfaces.begin(), interfaces.end(), [](const LanInterface &i) { return i.broadcast; }));
+            std::vector<uint32_t> targets = NodeStatusTargets(interfaces);
+            result.targets = int(targets.size());
+            if (targets.empty())
+                return nullptr;
+            if (round.Socket().IsOpen()) {
+                result.sendBufferBytes = round.Socket().SetSendBuffer(
+                    int(std::min<size_t>(targets.size() * BytesPerQueuedRequest, MaxSendBufferBytes)));
+            }
+            return std::make_unique<NodeStatusProtocol>(round.Socket(), round.Start(), std::move(targets), cancel);
+        });
 }
 
 } // namespace kestrane::lan
