@@ -14,8 +14,9 @@
 #include "platform/lan/LanChecks.h"
 #include "platform/lan/LanInterfaces.h"
 #include "platform/lan/LanLimits.h"
+#include "platform/lan/LanQueryNames.h"
 #include "platform/lan/MdnsDiscovery.h"
-#include "platform/lan/NetBios.h"
+#include "platform/lan/NetbiosCodec.h"
 #include "platform/lan/NetbiosDiscovery.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ void CheckName(const DnsName &name)
     }
 }
 
-void CheckNetBiosText(const QString &text, bool workgroup)
+void CheckNetbiosText(const QString &text, bool workgroup)
 {
     Require(!text.isEmpty() && text.size() <= 15, "a NetBIOS name has 1 to 15 characters");
     Require(text.back() != u' ' && text.front() != u' ', "no blank at either end");
@@ -64,11 +65,11 @@ void CheckMessage(const DnsMessage &m, Dialect dialect)
         if (dialect == Dialect::Dns && (r.type == rr::PTR || r.type == rr::CNAME || r.type == rr::SRV))
             CheckName(r.target);
     }
-    if (dialect == Dialect::NetBios) {
+    if (dialect == Dialect::Netbios) {
         // Raw data: written again, the message reads back the same.
         const QByteArray again = BuildDnsMessage(m);
         if (!again.isEmpty() && again.size() <= MaxDatagramBytes) {
-            const auto back = ParseDnsMessage(again, Dialect::NetBios);
+            const auto back = ParseDnsMessage(again, Dialect::Netbios);
             Require(back.has_value(), "a written message reads back");
             Require(back->id == m.id && back->flags == m.flags, "header kept");
             Require(back->questions.size() == m.questions.size() && back->records.size() == m.records.size(),
@@ -189,7 +190,7 @@ extern "C" const char *__asan_default_options()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    for (const Dialect dialect : {Dialect::Dns, Dialect::NetBios}) {
+    for (const Dialect dialect : {Dialect::Dns, Dialect::Netbios}) {
         if (const auto m = ParseDnsMessage(bytes, dialect))
             CheckMessage(*m, dialect);
     }
@@ -197,14 +198,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (const auto status = ReadNodeStatusResponse(bytes, id)) {
         Require(status->names.size() <= size_t(MaxNodeNames), "node names bounded");
         if (!status->computer.isEmpty())
-            CheckNetBiosText(status->computer, false);
+            CheckNetbiosText(status->computer, false);
         if (!status->workgroup.isEmpty())
-            CheckNetBiosText(status->workgroup, true);
+            CheckNetbiosText(status->workgroup, true);
     }
     if (const auto host = ReadNeighbour(bytes, id, 0x0a000001)) {
-        CheckNetBiosText(host->computer, false);
+        CheckNetbiosText(host->computer, false);
         if (!host->workgroup.isEmpty())
-            CheckNetBiosText(host->workgroup, true);
+            CheckNetbiosText(host->workgroup, true);
     }
     RunCollector(bytes);
     if (const auto model = TxtValue(bytes, "model"))
@@ -219,14 +220,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Require(IsPlausibleHostAddress(*address), "a host address");
     }
     // The bytes as names: from a node status entry, and as a name typed by the user.
-    const auto nb = NetBiosComputerName(bytes.first(std::min<qsizetype>(bytes.size(), 15)));
+    const auto nb = NetbiosComputerName(bytes.first(std::min<qsizetype>(bytes.size(), 15)));
     if (nb)
-        CheckNetBiosText(*nb, false);
+        CheckNetbiosText(*nb, false);
     // Typed names: 512 bytes reach every refusal of a too long name in each decoding (a name has
     // at most 255 bytes), and longer inputs would only pay for splitting them.
     for (const QString &text : Decodings(data, std::min<size_t>(size, 512))) {
-        if (const auto query = NetBiosQueryName(text))
-            CheckNetBiosText(QString::fromLatin1(*query), false);
+        if (const auto query = NetbiosQueryName(text))
+            CheckNetbiosText(QString::fromLatin1(*query), false);
         if (const auto q = LlmnrQueryName(text))
             CheckName(*q);
         if (const auto q = MdnsQueryName(text))

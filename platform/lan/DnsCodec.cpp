@@ -203,6 +203,34 @@ std::optional<DnsMessage> ParseDnsMessage(QByteArrayView data, Dialect dialect)
     return message;
 }
 
+bool IsPlainResponse(const DnsMessage &message, uint16_t id)
+{
+    return message.id == id && message.IsResponse() && message.Opcode() == 0 && message.Rcode() == 0
+           && !message.IsTruncated();
+}
+
+Query MakeDnsQuery(uint16_t id, const DnsName &name, uint16_t type, std::function<bool(const DnsRecord &)> take)
+{
+    Query query;
+    query.answered = [id, name, type, take = std::move(take)](QByteArrayView reply) {
+        const auto message = ParseDnsMessage(reply);
+        if (!message || !IsPlainResponse(*message, id) || message->questions.size() != 1
+            || !SameName(message->questions[0].name, name) || message->questions[0].type != type
+            || (message->questions[0].cls & 0x7fff) != rr::ClassIN)
+            return false;
+        for (const DnsRecord &record : message->records) {
+            if (record.section == DnsRecord::Section::Answer && record.type == type
+                && (record.cls & 0x7fff) == rr::ClassIN && SameName(record.name, name))
+                return take(record);   // another responder may still answer well: a bad answer ends nothing
+        }
+        return false;
+    };
+    const QByteArray packet = BuildDnsQuery(id, 0, name, type, rr::ClassIN);
+    if (!packet.isEmpty())
+        query.packets = {packet};
+    return query;
+}
+
 QByteArray BuildDnsQuery(uint16_t id, uint16_t flags, const DnsName &name, uint16_t type, uint16_t cls)
 {
     DnsMessage message;
@@ -248,36 +276,46 @@ QByteArray BuildDnsMessage(const DnsMessage &message)
     return out;
 }
 
-bool SameName(const DnsName &a, const DnsName &b)
+bool SameCaseless(QByteArrayView a, QByteArrayView b)
 {
     if (a.size() != b.size())
         return false;
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].size() != b[i].size())
+        if (lower(a[i]) != lower(b[i]))
             return false;
-        for (qsizetype j = 0; j < a[i].size(); ++j) {
-            if (lower(a[i][j]) != lower(b[i][j]))
-                return false;
-        }
     }
     return true;
 }
 
-std::optional<DnsName> DnsNameFromText(const QString &dotted)
+bool SameName(const DnsName &a, const DnsName &b)
 {
-    DnsName name;
-    qsizetype wireBytes = 1;
-    for (const QString &part : dotted.split(u'.')) {
-        const QByteArray label = part.toUtf8();
-        if (label.isEmpty() || label.size() > MaxLabelBytes)
-            return std::nullopt;
-        wireBytes += 1 + label.size();
-        name.append(label);
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!SameCaseless(a[i], b[i]))
+            return false;
     }
-    if (wireBytes > MaxNameWireBytes)
-        return std::nullopt;
-    return name;
+    return true;
+}
+
+std::optional<QByteArray> TxtString(QByteArrayView rdata, QByteArrayView key)
+{
+    qsizetype pos = 0;
+    while (pos < rdata.size()) {
+        const qsizetype length = uint8_t(rdata[pos]);
+        if (pos + 1 + length > rdata.size())
+            return std::nullopt;
+        const QByteArrayView entry = rdata.sliced(pos + 1, length);
+        pos += 1 + length;
+        const qsizetype equals = entry.indexOf('=');
+        // The first string with the key counts; later ones are ignored (RFC 6763, 6.4).
+        if (equals == key.size() && SameCaseless(entry.first(equals), key))
+            return entry.sliced(equals + 1).toByteArray();
+        if (equals < 0 && SameCaseless(entry, key))
+            return std::nullopt;   // the key without a value
+    }
+    return std::nullopt;
 }
 
 DnsName ReverseName(uint32_t ipv4)

@@ -6,12 +6,14 @@
 // backwards (so a chain of pointers cannot loop), refuses a name of more than 255 bytes or a
 // label of more than 63, a message with more than MaxRecords records, and a message that ends
 // inside a section it announces. Names keep their labels apart: a label that holds a '.' is
-// still one label (the checks in LanChecks.h refuse it before it becomes text).
+// still one label (the checks in LanChecks.h refuse it before it becomes text). Names from text
+// are made in LanQueryNames.h.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,7 +44,7 @@ inline constexpr uint16_t NbBroadcast = 0x0010;
 
 // How record data is read: DNS decodes the names inside PTR, CNAME and SRV data; NetBIOS keeps
 // all data raw (its NBSTAT has SRV's type number).
-enum class Dialect { Dns, NetBios };
+enum class Dialect { Dns, Netbios };
 
 struct DnsQuestion {
     DnsName name;
@@ -79,6 +81,21 @@ struct DnsMessage {
 
 std::optional<DnsMessage> ParseDnsMessage(QByteArrayView data, Dialect dialect = Dialect::Dns);
 
+// A response to the query `id` without an error: opcode 0, rcode 0, not truncated.
+bool IsPlainResponse(const DnsMessage &message, uint16_t id);
+
+// A query as it goes on the wire, and the test of a reply: `answered` is true when the reply
+// answers it and what the reply says was taken. A lookup builds its queries once, here.
+struct Query {
+    std::vector<QByteArray> packets;   // empty: the name cannot be written
+    std::function<bool(QByteArrayView reply)> answered;
+};
+
+// A query for `name` and `type` (class IN). A reply answers it when it is a plain response to
+// `id` that asks our question back exactly (multicast DNS may set the top bit of the class) and
+// `take` takes its first answer record for `name` and `type`.
+Query MakeDnsQuery(uint16_t id, const DnsName &name, uint16_t type, std::function<bool(const DnsRecord &)> take);
+
 // A message with one question and no records. Empty when the name cannot be written (a label
 // empty or longer than 63 bytes, the whole longer than 255).
 QByteArray BuildDnsQuery(uint16_t id, uint16_t flags, const DnsName &name, uint16_t type, uint16_t cls);
@@ -88,9 +105,12 @@ QByteArray BuildDnsMessage(const DnsMessage &message);
 
 // Labels equal without regard to ASCII case (as DNS, LLMNR and multicast DNS compare).
 bool SameName(const DnsName &a, const DnsName &b);
+bool SameCaseless(QByteArrayView a, QByteArrayView b);
 
-// "a.b.c" as UTF-8 labels; nullopt when a label is empty or too long, or the name too long.
-std::optional<DnsName> DnsNameFromText(const QString &dotted);
+// The value of `key` (ASCII, compared without regard to case) in TXT record data, a sequence of
+// length-prefixed "key=value" strings, as raw bytes: the first string with the key counts.
+// nullopt when the key is absent or has no value, or when the data is malformed.
+std::optional<QByteArray> TxtString(QByteArrayView rdata, QByteArrayView key);
 
 // "D.C.B.A.in-addr.arpa" for the address A.B.C.D (host order).
 DnsName ReverseName(uint32_t ipv4);

@@ -7,7 +7,7 @@
 namespace kestrane::lan {
 namespace {
 
-bool IsForbiddenNetBiosChar(char c)
+bool IsForbiddenNetbiosChar(char c)
 {
     const auto u = uint8_t(c);
     if (u < 0x20 || u >= 0x7f)
@@ -28,7 +28,7 @@ bool IsForbiddenNetBiosChar(char c)
     }
 }
 
-std::optional<QString> NetBiosText(QByteArrayView raw, bool workgroup)
+std::optional<QString> NetbiosText(QByteArrayView raw, bool workgroup)
 {
     qsizetype end = raw.size();
     while (end > 0 && raw[end - 1] == ' ')
@@ -38,7 +38,7 @@ std::optional<QString> NetBiosText(QByteArrayView raw, bool workgroup)
         return std::nullopt;
     char previous = 0;
     for (char c : name) {
-        if (IsForbiddenNetBiosChar(c))
+        if (IsForbiddenNetbiosChar(c))
             return std::nullopt;
         if (c == ' ' && (!workgroup || previous == ' '))
             return std::nullopt;
@@ -74,20 +74,6 @@ std::optional<QString> LabelText(const QByteArray &label)
     return text;
 }
 
-const QString LocalSuffix = QStringLiteral(".local");
-
-bool IsAsciiCaseless(QByteArrayView a, QByteArrayView b)
-{
-    if (a.size() != b.size())
-        return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool IsRefusedInText(char32_t c)
 {
     switch (QChar::category(c)) {
@@ -103,48 +89,16 @@ bool IsRefusedInText(char32_t c)
     }
 }
 
-// Text for people from UTF-8 bytes, as ServiceInstanceText says.
-std::optional<QString> PeopleText(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    for (const char32_t c : text.toUcs4()) {
-        if (IsRefusedInText(c))
-            return std::nullopt;
-    }
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-
 } // namespace
 
-std::optional<QString> NetBiosComputerName(QByteArrayView raw)
+std::optional<QString> NetbiosComputerName(QByteArrayView raw)
 {
-    return NetBiosText(raw, false);
+    return NetbiosText(raw, false);
 }
 
-std::optional<QString> NetBiosWorkgroupName(QByteArrayView raw)
+std::optional<QString> NetbiosWorkgroupName(QByteArrayView raw)
 {
-    return NetBiosText(raw, true);
-}
-
-std::optional<QByteArray> NetBiosQueryName(const QString &name)
-{
-    if (name.isEmpty() || name.size() > 15)
-        return std::nullopt;
-    QByteArray bytes;
-    for (QChar c : name) {
-        if (c.unicode() >= 0x80)
-            return std::nullopt;
-        bytes.append(char(c.unicode()));
-    }
-    if (!NetBiosComputerName(bytes) || bytes.contains(' '))
-        return std::nullopt;
-    return bytes.toUpper();
+    return NetbiosText(raw, true);
 }
 
 std::optional<QString> DnsNameText(const DnsName &name)
@@ -165,39 +119,10 @@ std::optional<QString> DnsNameText(const DnsName &name)
     return text;
 }
 
-std::optional<DnsName> LlmnrQueryName(const QString &name)
-{
-    if (name.contains(u'.'))
-        return std::nullopt;
-    const auto dns = DnsNameFromText(name);
-    if (!dns || !DnsNameText(*dns))
-        return std::nullopt;
-    return dns;
-}
-
-bool IsMdnsName(const QString &name)
-{
-    return name.size() > LocalSuffix.size() && name.endsWith(LocalSuffix, Qt::CaseInsensitive);
-}
-
-std::optional<DnsName> MdnsQueryName(const QString &name)
-{
-    QString full = name;
-    if (!IsMdnsName(name)) {
-        if (name.contains(u'.'))
-            return std::nullopt;
-        full += LocalSuffix;
-    }
-    const auto dns = DnsNameFromText(full);
-    if (!dns || !DnsNameText(*dns))
-        return std::nullopt;
-    return dns;
-}
-
 bool IsServiceType(const DnsName &name)
 {
-    if (name.size() != 3 || !IsAsciiCaseless(name[2], "local")
-        || !(IsAsciiCaseless(name[1], "_tcp") || IsAsciiCaseless(name[1], "_udp")))
+    if (name.size() != 3 || !SameCaseless(name[2], "local")
+        || !(SameCaseless(name[1], "_tcp") || SameCaseless(name[1], "_udp")))
         return false;
     const QByteArray &service = name[0];
     if (service.size() < 2 || service[0] != '_')
@@ -210,30 +135,27 @@ bool IsServiceType(const DnsName &name)
     return true;
 }
 
+std::optional<QString> PeopleText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    for (const char32_t c : text.toUcs4()) {
+        if (IsRefusedInText(c))
+            return std::nullopt;
+    }
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
 std::optional<QString> ServiceInstanceText(QByteArrayView label)
 {
     if (label.isEmpty() || label.size() > MaxLabelBytes)
         return std::nullopt;
     return PeopleText(label);
-}
-
-std::optional<QString> TxtValue(QByteArrayView rdata, QByteArrayView key)
-{
-    qsizetype pos = 0;
-    while (pos < rdata.size()) {
-        const qsizetype length = uint8_t(rdata[pos]);
-        if (pos + 1 + length > rdata.size())
-            return std::nullopt;
-        const QByteArrayView entry = rdata.sliced(pos + 1, length);
-        pos += 1 + length;
-        const qsizetype equals = entry.indexOf('=');
-        // The first string with the key counts; later ones are ignored (RFC 6763, 6.4).
-        if (equals == key.size() && IsAsciiCaseless(entry.first(equals), key))
-            return PeopleText(entry.sliced(equals + 1));
-        if (equals < 0 && IsAsciiCaseless(entry, key))
-            return std::nullopt;   // the key without a value
-    }
-    return std::nullopt;
 }
 
 bool IsPlausibleHostAddress(uint32_t address)

@@ -28,7 +28,7 @@ inline constexpr int MaxInstancesPerSender = 64;
 // nearest this machine's own address).
 inline constexpr int MaxNodeStatusTargets = 1024;
 
-inline constexpr uint16_t NetBiosPort = 137;
+inline constexpr uint16_t NetbiosPort = 137;
 inline constexpr uint16_t LlmnrPort = 5355;
 inline constexpr uint16_t MdnsPort = 5353;
 inline constexpr char LlmnrGroup[] = "224.0.0.252";

@@ -2,17 +2,13 @@
 
 #include "LanChecks.h"
 #include "LanLimits.h"
-#include "LanSockets.h"
+#include "LanRound.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <set>
 
 namespace kestrane::lan {
@@ -28,45 +24,38 @@ uint32_t GroupAddress(const char *dotted)
 // One query on one socket: what goes where, and what counts as its answer.
 struct Probe {
     struct Target {
-        sockaddr_in to{};
+        uint32_t address = 0;
+        uint16_t port = 0;
         const LanInterface *via = nullptr;   // multicast: the interface to send on
     };
-    int fd = -1;
     LanProtocol protocol = LanProtocol::None;
     uint16_t answerPort = 0;
+    std::unique_ptr<UdpSocket> socket;
     std::vector<Target> targets;
-    std::vector<QByteArray> packets;   // each goes to every target, every round
-    bool done = false;                 // finished without an answer (refused, no socket)
-    enum class Verdict { Ignore, Answer, Finished };
-    // Answer: the packet passed every check and was taken. Finished: the peer answered, but
-    // with nothing we can use; the probe stops.
-    std::function<Verdict(QByteArrayView packet, uint32_t from)> accept;
+    Query query;            // its packets go to every target, every round
+    bool refused = false;   // no socket to send on: the probe is finished
+    // When set, instead of query.answered. Answer: the packet passed every check and was
+    // taken. Finished: the peer answered, but with nothing we can use; the probe stops.
+    std::function<RoundProtocol::Verdict(QByteArrayView packet, uint32_t from)> accept;
 };
 
-class Exchange {
+// The policy of a lookup: every query to every target at the start and again every
+// retransmitMs, `sends` times in all; the first answer ends the lookup.
+class Exchange final : public RoundProtocol {
 public:
     Exchange(const LanQueryOptions &options) : m_options(options) {}
-    ~Exchange()
-    {
-        for (const Probe &probe : m_probes) {
-            if (probe.fd >= 0)
-                close(probe.fd);
-        }
-    }
-    Exchange(const Exchange &) = delete;
-    Exchange &operator=(const Exchange &) = delete;
 
-    // The probe stays where it is while the exchange lives.
+    // The probe stays where it is while the exchange lives; null when no socket could be opened.
     Probe *Add(LanProtocol protocol, uint16_t answerPort)
     {
-        Probe probe;
+        auto socket = std::make_unique<UdpSocket>();
+        if (!socket->IsOpen())
+            return nullptr;
+        Probe &probe = m_probes.emplace_back();
         probe.protocol = protocol;
         probe.answerPort = answerPort;
-        probe.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (probe.fd < 0)
-            return nullptr;
-        m_probes.push_back(std::move(probe));
-        return &m_probes.back();
+        probe.socket = std::move(socket);
+        return &probe;
     }
 
     struct Outcome {
@@ -77,176 +66,116 @@ public:
 
     Outcome Run(Clock::time_point deadline, const Interrupt &interrupt)
     {
-        Outcome outcome;
-        const Clock::time_point start = Clock::now();
-        const auto step = std::chrono::milliseconds(std::max(1, m_options.retransmitMs));
-        int round = 0;
-        int wakeFd = interrupt.fd;
-        std::vector<pollfd> fds;
-        std::vector<Probe *> polled;
-        for (;;) {
-            Clock::time_point now = Clock::now();
-            if (round < m_options.sends && now >= start + round * step) {
-                SendAll();
-                ++round;
-                now = Clock::now();
-            }
-            if (now >= deadline)
-                return outcome;
-            Clock::time_point until = deadline;
-            if (round < m_options.sends)
-                until = std::min(until, start + round * step);
-            fds.clear();
-            polled.clear();
-            for (Probe &probe : m_probes) {
-                if (!probe.done) {
-                    fds.push_back({probe.fd, POLLIN, 0});
-                    polled.push_back(&probe);
-                }
-            }
-            if (polled.empty())
-                return outcome;   // every query failed for good
-            if (wakeFd >= 0)
-                fds.push_back({wakeFd, POLLIN, 0});
-            const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-            const int ready = poll(fds.data(), nfds_t(fds.size()), int(std::clamp<long long>(waitMs, 0, 60000)));
-            if (ready < 0 && errno != EINTR)
-                return outcome;
-            if (ready <= 0)
-                continue;
-            for (size_t i = 0; i < polled.size(); ++i) {
-                if (fds[i].revents == 0)
-                    continue;
-                if (const auto from = Drain(*polled[i])) {
-                    outcome.answered = polled[i];
-                    outcome.from = *from;
-                    return outcome;
-                }
-            }
-            if (wakeFd >= 0 && fds.back().revents != 0) {
-                if (interrupt.stop && interrupt.stop()) {
-                    outcome.interrupted = true;
-                    return outcome;
-                }
-                wakeFd = -1;
-            }
+        std::vector<RoundSocket> sockets;
+        for (Probe &probe : m_probes) {
+            sockets.push_back({probe.socket.get(), probe.answerPort, &m_options.interfaces, true,
+                               probe.refused || probe.query.packets.empty()});
         }
+        m_sockets = &sockets;
+        RoundLimits limits;
+        limits.start = Clock::now();
+        limits.deadline = deadline;
+        limits.interrupt = interrupt;
+        const RoundEnd end = RunRound(sockets, *this, limits);
+        m_sockets = nullptr;
+        Outcome outcome;
+        outcome.interrupted = end.why == RoundEnd::Why::Interrupted;
+        if (end.why == RoundEnd::Why::Answered) {
+            outcome.answered = &m_probes[end.index];
+            outcome.from = end.from;
+        }
+        return outcome;
+    }
+
+    Sending Send(qint64 nowMs) override
+    {
+        const qint64 step = std::max(1, m_options.retransmitMs);
+        if (m_rounds < m_options.sends && nowMs >= m_rounds * step) {
+            SendAll();
+            ++m_rounds;
+        }
+        Sending sending;
+        if (m_rounds < m_options.sends)
+            sending.nextMs = m_rounds * step;
+        return sending;
+    }
+
+    Verdict Take(size_t index, QByteArrayView datagram, uint32_t from, qint64) override
+    {
+        const Probe &probe = m_probes[index];
+        if (probe.accept)
+            return probe.accept(datagram, from);
+        return probe.query.answered(datagram) ? Verdict::Answer : Verdict::Ignore;
     }
 
 private:
     void SendAll()
     {
-        for (Probe &probe : m_probes) {
-            if (probe.done)
+        for (size_t i = 0; i < m_probes.size(); ++i) {
+            Probe &probe = m_probes[i];
+            RoundSocket &socket = (*m_sockets)[i];
+            if (socket.finished)
                 continue;
             for (const Probe::Target &target : probe.targets) {
-                if (target.via != nullptr) {
-                    ip_mreqn request{};
-                    request.imr_ifindex = int(target.via->index);
-                    request.imr_address.s_addr = htonl(target.via->address);
-                    setsockopt(probe.fd, IPPROTO_IP, IP_MULTICAST_IF, &request, sizeof request);
-                }
-                for (const QByteArray &packet : probe.packets) {
-                    const ssize_t sent =
-                        sendto(probe.fd, packet.constData(), size_t(packet.size()), MSG_NOSIGNAL,
-                               reinterpret_cast<const sockaddr *>(&target.to), sizeof target.to);
-                    if (sent < 0 && errno == ECONNREFUSED)
-                        probe.done = true;
+                if (target.via != nullptr)
+                    probe.socket->SetMulticastInterface(*target.via);
+                for (const QByteArray &packet : probe.query.packets) {
+                    if (probe.socket->SendTo(packet, target.address, target.port) == UdpSocket::Sent::Refused)
+                        socket.finished = true;
                 }
             }
         }
-    }
-
-    // Reads what is waiting on the probe's socket; the sender of the first packet it accepts.
-    std::optional<uint32_t> Drain(Probe &probe)
-    {
-        DatagramBuffer buffer;
-        for (int i = 0; i < 64; ++i) {
-            DatagramSender from;
-            const ssize_t n = ReadDatagram(probe.fd, buffer, from);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (errno == ECONNREFUSED)
-                    probe.done = true;   // a live host with nobody on the port
-                return std::nullopt;
-            }
-            const uint32_t sender = from.address;
-            if (n == 0 || from.port != probe.answerPort || !IsOnLink(m_options.interfaces, sender))
-                continue;
-            switch (probe.accept(QByteArrayView(buffer.data(), n), sender)) {
-            case Probe::Verdict::Answer:
-                return sender;
-            case Probe::Verdict::Finished:
-                probe.done = true;
-                return std::nullopt;
-            case Probe::Verdict::Ignore:
-                break;
-            }
-        }
-        return std::nullopt;
     }
 
     const LanQueryOptions &m_options;
     std::deque<Probe> m_probes;
+    std::vector<RoundSocket> *m_sockets = nullptr;
+    int m_rounds = 0;
 };
 
-bool IsPlainResponse(const DnsMessage &message, uint16_t id)
-{
-    return message.id == id && message.IsResponse() && message.Opcode() == 0 && message.Rcode() == 0
-           && !message.IsTruncated();
-}
-
-// Our one question, asked back exactly (multicast DNS may set the top bit of the class).
-bool EchoesQuestion(const DnsMessage &message, const DnsName &name, uint16_t type)
-{
-    return message.questions.size() == 1 && SameName(message.questions[0].name, name)
-           && message.questions[0].type == type && (message.questions[0].cls & 0x7fff) == rr::ClassIN;
-}
-
-// The data of the first answer record for `name` and `type`.
-const DnsRecord *FirstAnswer(const DnsMessage &message, const DnsName &name, uint16_t type)
-{
-    for (const DnsRecord &record : message.records) {
-        if (record.section == DnsRecord::Section::Answer && record.type == type
-            && (record.cls & 0x7fff) == rr::ClassIN && SameName(record.name, name))
-            return &record;
-    }
-    return nullptr;
-}
-
-// A query for `name` and `type` to a multicast group on every multicast interface (or only
-// on `only`); its answer must come from `port`. `take` reads an accepted answer.
-void AddMulticast(Exchange &exchange, TransactionIds &ids, LanProtocol protocol, const char *group, uint16_t port, int ttl,
-                  const DnsName &name, uint16_t type, const LanQueryOptions &options, const LanInterface *only,
-                  std::function<bool(const DnsRecord &)> take)
+// A probe for a query to a multicast group on every multicast interface (or only on `only`);
+// its answer must come from `port`. Null when there is no such interface or no socket.
+Probe *AddMulticast(Exchange &exchange, LanProtocol protocol, const char *group, uint16_t port, int ttl,
+                    const LanQueryOptions &options, const LanInterface *only)
 {
     std::vector<Probe::Target> targets;
     std::set<unsigned> seen;
     for (const LanInterface &iface : options.interfaces) {
         if (!iface.multicast || (only != nullptr && iface.index != only->index) || !seen.insert(iface.index).second)
             continue;
-        targets.push_back({SocketAddress(GroupAddress(group), port), &iface});
+        targets.push_back({GroupAddress(group), port, &iface});
     }
-    if (targets.empty())
-        return;
-    const uint16_t id = ids.Next();
-    const QByteArray query = BuildDnsQuery(id, 0, name, type, rr::ClassIN);
-    if (query.isEmpty())
-        return;
-    Probe *probe = exchange.Add(protocol, port);
+    Probe *probe = targets.empty() ? nullptr : exchange.Add(protocol, port);
     if (probe == nullptr)
-        return;
-    setsockopt(probe->fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+        return nullptr;
+    probe->socket->SetMulticastTtl(ttl);
     probe->targets = std::move(targets);
-    probe->packets = {query};
-    probe->accept = [id, name, type, take = std::move(take)](QByteArrayView packet, uint32_t) {
-        const auto message = ParseDnsMessage(packet);
-        if (!message || !IsPlainResponse(*message, id) || !EchoesQuestion(*message, name, type))
-            return Probe::Verdict::Ignore;
-        const DnsRecord *record = FirstAnswer(*message, name, type);
-        // Another responder may still answer well: a bad answer ends nothing.
-        return record != nullptr && take(*record) ? Probe::Verdict::Answer : Probe::Verdict::Ignore;
+    return probe;
+}
+
+// A probe for a broadcast on every interface with a subnet broadcast address; null when there
+// is none, or no socket.
+Probe *AddBroadcast(Exchange &exchange, const LanQueryOptions &options)
+{
+    std::vector<Probe::Target> targets;
+    std::set<uint32_t> seen;
+    for (const LanInterface &iface : options.interfaces) {
+        if (iface.broadcast && seen.insert(iface.Broadcast()).second)
+            targets.push_back({iface.Broadcast(), NetbiosPort, nullptr});
+    }
+    Probe *probe = targets.empty() ? nullptr : exchange.Add(LanProtocol::Netbios, NetbiosPort);
+    if (probe == nullptr)
+        return nullptr;
+    probe->socket->AllowBroadcast();
+    probe->targets = std::move(targets);
+    return probe;
+}
+
+std::function<bool(uint32_t)> TakeDotted(QString &out)
+{
+    return [&out](uint32_t address) {
+        out = DottedText(address);
+        return true;
     };
 }
 
@@ -268,50 +197,40 @@ std::function<bool(const DnsRecord &)> TakeAddress(QString &out)
 // without a usable computer name finishes the probe without an answer.
 void AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, bool needName, std::optional<NodeStatus> &status)
 {
-    Probe *probe = exchange.Add(LanProtocol::NetBios, NetBiosPort);
+    Probe *probe = exchange.Add(LanProtocol::Netbios, NetbiosPort);
     if (probe == nullptr)
         return;
-    const sockaddr_in to = SocketAddress(address, NetBiosPort);
     // Connected: only that host's replies reach the socket, and a host with nothing on the
     // port refuses at once.
-    if (connect(probe->fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
-        probe->done = true;
+    if (!probe->socket->Connect(address, NetbiosPort)) {
+        probe->refused = true;
         return;
     }
     const uint16_t id = ids.Next();
-    probe->targets = {{to, nullptr}};
-    probe->packets = {BuildNodeStatusRequest(id)};
+    probe->targets = {{address, NetbiosPort, nullptr}};
+    probe->query.packets = {BuildNodeStatusRequest(id)};
     probe->accept = [id, address, needName, &status](QByteArrayView packet, uint32_t from) {
         if (from != address)
-            return Probe::Verdict::Ignore;
+            return RoundProtocol::Verdict::Ignore;
         auto reply = ReadNodeStatusResponse(packet, id);
         if (!reply)
-            return Probe::Verdict::Ignore;
+            return RoundProtocol::Verdict::Ignore;
         if (needName && reply->computer.isEmpty())
-            return Probe::Verdict::Finished;
+            return RoundProtocol::Verdict::Finished;
         status = std::move(reply);
-        return Probe::Verdict::Answer;
+        return RoundProtocol::Verdict::Answer;
     };
 }
 
 } // namespace
 
-ForwardPlan PlanForward(const QString &name, const LanQueryOptions &options)
+ForwardProtocols UsableProtocols(const LanQueryOptions &options)
 {
-    ForwardPlan plan;
     const bool anyBroadcast =
         std::any_of(options.interfaces.begin(), options.interfaces.end(), [](const LanInterface &i) { return i.broadcast; });
     const bool anyMulticast =
         std::any_of(options.interfaces.begin(), options.interfaces.end(), [](const LanInterface &i) { return i.multicast; });
-    if (options.mdns && anyMulticast)
-        plan.mdns = MdnsQueryName(name);
-    if (IsMdnsName(name))
-        return plan;   // multicast DNS and the system resolver only
-    if (options.netbios && anyBroadcast)
-        plan.netbios = NetBiosQueryName(name);
-    if (options.llmnr && anyMulticast)
-        plan.llmnr = LlmnrQueryName(name);
-    return plan;
+    return {options.netbios && anyBroadcast, options.llmnr && anyMulticast, options.mdns && anyMulticast};
 }
 
 bool ReverseGoesToLan(uint32_t address, const LanQueryOptions &options)
@@ -336,50 +255,27 @@ LanAnswer ForwardOnLan(const ForwardPlan &plan, const LanQueryOptions &options, 
     QString llmnrText;
     QString mdnsText;
 
-    if (plan.netbios) {
-        std::vector<Probe::Target> targets;
-        std::set<uint32_t> seen;
-        for (const LanInterface &iface : options.interfaces) {
-            if (iface.broadcast && seen.insert(iface.Broadcast()).second)
-                targets.push_back({SocketAddress(iface.Broadcast(), NetBiosPort), nullptr});
-        }
-        Probe *probe = targets.empty() ? nullptr : exchange.Add(LanProtocol::NetBios, NetBiosPort);
-        if (probe != nullptr) {
-            const int on = 1;
-            setsockopt(probe->fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-            probe->targets = std::move(targets);
-            // A computer registers its name with 0x00 (workstation) and, when it shares
-            // something, with 0x20 (server): either will do.
-            const uint16_t ids00 = ids.Next();
-            const uint16_t ids20 = ids.Next();
-            const QByteArray name00 = EncodeNetBiosName(*plan.netbios, nbsuffix::Workstation);
-            const QByteArray name20 = EncodeNetBiosName(*plan.netbios, nbsuffix::Server);
-            probe->packets = {BuildNameQuery(ids00, *plan.netbios, nbsuffix::Workstation),
-                              BuildNameQuery(ids20, *plan.netbios, nbsuffix::Server)};
-            probe->accept = [=, &netbiosText](QByteArrayView packet, uint32_t) {
-                auto address = ReadNameQueryResponse(packet, ids00, name00);
-                if (!address)
-                    address = ReadNameQueryResponse(packet, ids20, name20);
-                if (!address)
-                    return Probe::Verdict::Ignore;
-                netbiosText = DottedText(*address);
-                return Probe::Verdict::Answer;
-            };
-        }
+    // The probes first, then the queries: each name goes into the codec once.
+    Probe *netbios = plan.netbios ? AddBroadcast(exchange, options) : nullptr;
+    Probe *llmnr = plan.llmnr ? AddMulticast(exchange, LanProtocol::Llmnr, LlmnrGroup, LlmnrPort, 1, options, nullptr)
+                              : nullptr;
+    Probe *mdns = plan.mdns ? AddMulticast(exchange, LanProtocol::Mdns, MdnsGroup, MdnsPort, 255, options, nullptr)
+                            : nullptr;
+    if (netbios != nullptr) {
+        const uint16_t workstationId = ids.Next();
+        netbios->query = MakeNameQuery(workstationId, ids.Next(), *plan.netbios, TakeDotted(netbiosText));
     }
-    if (plan.llmnr)
-        AddMulticast(exchange, ids, LanProtocol::Llmnr, LlmnrGroup, LlmnrPort, 1, *plan.llmnr, rr::A, options,
-                     nullptr, TakeAddress(llmnrText));
-    if (plan.mdns)
-        AddMulticast(exchange, ids, LanProtocol::Mdns, MdnsGroup, MdnsPort, 255, *plan.mdns, rr::A, options, nullptr,
-                     TakeAddress(mdnsText));
+    if (llmnr != nullptr)
+        llmnr->query = MakeDnsQuery(ids.Next(), *plan.llmnr, rr::A, TakeAddress(llmnrText));
+    if (mdns != nullptr)
+        mdns->query = MakeDnsQuery(ids.Next(), *plan.mdns, rr::A, TakeAddress(mdnsText));
 
     const Exchange::Outcome outcome = exchange.Run(deadline, interrupt);
     answer.interrupted = outcome.interrupted;
     if (outcome.answered != nullptr) {
         answer.protocol = outcome.answered->protocol;
         answer.from = outcome.from;
-        answer.text = answer.protocol == LanProtocol::NetBios ? netbiosText
+        answer.text = answer.protocol == LanProtocol::Netbios ? netbiosText
                       : answer.protocol == LanProtocol::Llmnr ? llmnrText
                                                               : mdnsText;
     }
@@ -398,22 +294,24 @@ LanAnswer ReverseOnLan(uint32_t address, const LanQueryOptions &options, Clock::
     QString mdnsText;
     if (options.netbios)
         AddNodeStatus(exchange, ids, address, true, status);
-    if (options.mdns) {
-        AddMulticast(exchange, ids, LanProtocol::Mdns, MdnsGroup, MdnsPort, 255, ReverseName(address), rr::PTR,
-                     options, InterfaceFor(options.interfaces, address), [&mdnsText](const DnsRecord &record) {
-                         const auto name = DnsNameText(record.target);
-                         if (!name)
-                             return false;
-                         mdnsText = *name;
-                         return true;
-                     });
+    Probe *mdns = options.mdns ? AddMulticast(exchange, LanProtocol::Mdns, MdnsGroup, MdnsPort, 255, options,
+                                              InterfaceFor(options.interfaces, address))
+                               : nullptr;
+    if (mdns != nullptr) {
+        mdns->query = MakeDnsQuery(ids.Next(), ReverseName(address), rr::PTR, [&mdnsText](const DnsRecord &record) {
+            const auto name = DnsNameText(record.target);
+            if (!name)
+                return false;
+            mdnsText = *name;
+            return true;
+        });
     }
     const Exchange::Outcome outcome = exchange.Run(deadline, interrupt);
     answer.interrupted = outcome.interrupted;
     if (outcome.answered != nullptr) {
         answer.protocol = outcome.answered->protocol;
         answer.from = outcome.from;
-        answer.text = answer.protocol == LanProtocol::NetBios ? status->computer : mdnsText;
+        answer.text = answer.protocol == LanProtocol::Netbios ? status->computer : mdnsText;
     }
     return answer;
 }

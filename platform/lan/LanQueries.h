@@ -11,17 +11,15 @@
 // on one of `interfaces`' subnets, within MaxDatagramBytes, with our transaction id and our
 // question; no answer ever leads to a packet to an address it names.
 #include "LanInterfaces.h"
-#include "NetBios.h"
+#include "LanQueryNames.h"
+#include "LanRound.h"
+#include "NetbiosCodec.h"
 
 #include <QString>
-#include <chrono>
-#include <functional>
 #include <optional>
 #include <vector>
 
 namespace kestrane::lan {
-
-using Clock = std::chrono::steady_clock;
 
 struct LanQueryOptions {
     bool netbios = true;
@@ -32,14 +30,7 @@ struct LanQueryOptions {
     int sends = 3;
 };
 
-// Cuts a wait short: when `fd` becomes readable, `stop` is asked; true ends the call, false
-// leaves the descriptor out of the rest of the wait.
-struct Interrupt {
-    int fd = -1;
-    std::function<bool()> stop;
-};
-
-enum class LanProtocol { None, NetBios, Llmnr, Mdns };
+enum class LanProtocol { None, Netbios, Llmnr, Mdns };
 
 struct LanAnswer {
     QString text;   // dotted address (forward) or checked name (reverse); empty: none
@@ -48,14 +39,9 @@ struct LanAnswer {
     bool interrupted = false;
 };
 
-// Which protocols a forward lookup of `name` would use (none: the name is not for the LAN).
-struct ForwardPlan {
-    std::optional<QByteArray> netbios;   // upper-case NetBIOS name
-    std::optional<DnsName> llmnr;
-    std::optional<DnsName> mdns;
-    bool Any() const { return netbios || llmnr || mdns; }
-};
-ForwardPlan PlanForward(const QString &name, const LanQueryOptions &options);
+// The protocols a forward lookup may use: switched on, with an interface that carries them
+// (see PlanForward in LanQueryNames.h for which of them a name goes to).
+ForwardProtocols UsableProtocols(const LanQueryOptions &options);
 
 // A strict dotted IPv4 address on one of the subnets, neither the subnet's own address nor its
 // broadcast address: the reverse lookup asks the LAN about it.

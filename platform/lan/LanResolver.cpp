@@ -38,13 +38,11 @@ struct SystemLookup {
     const int fd;   // readable once done (wakes the LAN queries' poll)
 };
 
-using Lookup = QString (Resolver::*)(const QString &);
-
 LanResolver::Origin OriginOf(lan::LanProtocol protocol)
 {
     switch (protocol) {
-    case lan::LanProtocol::NetBios:
-        return LanResolver::Origin::NetBios;
+    case lan::LanProtocol::Netbios:
+        return LanResolver::Origin::Netbios;
     case lan::LanProtocol::Llmnr:
         return LanResolver::Origin::Llmnr;
     case lan::LanProtocol::Mdns:
@@ -55,9 +53,9 @@ LanResolver::Origin OriginOf(lan::LanProtocol protocol)
     return LanResolver::Origin::None;
 }
 
-LanResolver::Outcome SystemOnly(Resolver &system, Lookup lookup, const QString &key)
+LanResolver::Outcome SystemOnly(const std::function<QString()> &lookup)
 {
-    QString text = (system.*lookup)(key);
+    QString text = lookup();
     const auto origin = text.isEmpty() ? LanResolver::Origin::None : LanResolver::Origin::System;
     return {std::move(text), origin};
 }
@@ -97,15 +95,14 @@ LanResolver::Outcome LanResolver::Forward(const QString &hostName)
     try {
         const lan::LanQueryOptions options = QueryOptions();
         const QString known = m_source ? m_source->AddressOf(hostName) : QString();
-        const lan::ForwardPlan plan = PlanForward(hostName, options);
+        const auto onSystem = [system = m_system, hostName] { return system->GetIPFromHostName(hostName); };
+        const lan::ForwardPlan plan = lan::PlanForward(hostName, lan::UsableProtocols(options));
+        const auto onLan = [&](Clock::time_point deadline, const lan::Interrupt &interrupt) {
+            return ForwardOnLan(plan, options, deadline, interrupt);
+        };
         if (known.isEmpty() && !plan.Any())
-            return m_system ? SystemOnly(*m_system, &Resolver::GetIPFromHostName, hostName) : Outcome{};
-        return Race(
-            hostName,
-            [&](Clock::time_point deadline, const lan::Interrupt &interrupt) {
-                return ForwardOnLan(plan, options, deadline, interrupt);
-            },
-            &Resolver::GetIPFromHostName, known);
+            return m_system ? SystemOnly(onSystem) : Outcome{};
+        return Race(onSystem, onLan, known);
     } catch (...) {
         return {};
     }
@@ -119,22 +116,24 @@ LanResolver::Outcome LanResolver::Reverse(const QString &ipAddress)
         const bool dotted = lan::ParseDotted(ipAddress, address);
         const bool onLan = dotted && ReverseGoesToLan(address, options);
         const QString known = m_source && dotted ? m_source->NameOf(lan::DottedText(address)) : QString();
+        const auto onSystem = [system = m_system, ipAddress] { return system->GetHostNameFromIP(ipAddress); };
         if (!onLan && known.isEmpty())
-            return m_system ? SystemOnly(*m_system, &Resolver::GetHostNameFromIP, ipAddress) : Outcome{};
+            return m_system ? SystemOnly(onSystem) : Outcome{};
         return Race(
-            ipAddress,
+            onSystem,
             [&](Clock::time_point deadline, const lan::Interrupt &interrupt) {
                 return onLan ? ReverseOnLan(address, options, deadline, interrupt) : lan::LanAnswer{};
             },
-            &Resolver::GetHostNameFromIP, known);
+            known);
     } catch (...) {
         return {};
     }
 }
 
-template<class LanCall, class SystemCall>
-LanResolver::Outcome LanResolver::Race(const QString &key, LanCall lanCall, SystemCall systemCall,
-                                       const QString &fromSource)
+// The system lookup runs on a thread of its own that may outlive the call: `systemCall` holds
+// all it needs by value.
+template<class SystemCall, class LanCall>
+LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, const QString &fromSource)
 {
     const Clock::time_point lanDeadline = Clock::now() + std::chrono::milliseconds(m_settings.lanDeadlineMs);
 
@@ -142,10 +141,10 @@ LanResolver::Outcome LanResolver::Race(const QString &key, LanCall lanCall, Syst
     bool threaded = false;
     if (m_system) {
         try {
-            std::thread([lookup, system = m_system, systemCall, key] {
+            std::thread([lookup, systemCall] {
                 QString answer;
                 try {
-                    answer = (system.get()->*systemCall)(key);
+                    answer = systemCall();
                 } catch (...) {
                 }
                 {
@@ -162,7 +161,7 @@ LanResolver::Outcome LanResolver::Race(const QString &key, LanCall lanCall, Syst
             threaded = true;
         } catch (...) {
             // No thread to be had: the system resolver first, then the LAN.
-            const Outcome first = SystemOnly(*m_system, systemCall, key);
+            const Outcome first = SystemOnly(systemCall);
             if (!first.text.isEmpty())
                 return first;
         }

@@ -45,7 +45,7 @@ struct LanResolverSettings {
 
 class LanResolver : public Resolver {
 public:
-    enum class Origin { None, System, NetBios, Llmnr, Mdns, Source };
+    enum class Origin { None, System, Netbios, Llmnr, Mdns, Source };
     struct Outcome {
         QString text;
         Origin origin = Origin::None;
@@ -65,8 +65,8 @@ public:
 
 private:
     lan::LanQueryOptions QueryOptions() const;
-    template<class LanCall, class SystemCall>
-    Outcome Race(const QString &key, LanCall lanCall, SystemCall systemCall, const QString &fromSource);
+    template<class SystemCall, class LanCall>
+    Outcome Race(SystemCall systemCall, LanCall lanCall, const QString &fromSource);
 
     const LanResolverSettings m_settings;
     const std::shared_ptr<Resolver> m_system;

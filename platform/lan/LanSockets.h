@@ -1,18 +1,31 @@
 #pragma once
-// Small pieces the lookups and discovery rounds share: a UDP socket that closes itself, socket
-// addresses, reading a datagram, and transaction ids that cannot be guessed from outside.
+// The one transport of every LAN exchange (lookups and discovery rounds): a non-blocking IPv4
+// UDP socket with the few options they set, sending to an address, and reading what came back
+// with the checks every answer must pass before a protocol looks at it: within MaxDatagramBytes,
+// from an IPv4 sender, from the port the protocol answers from, from an address on one of this
+// machine's subnets. Also transaction ids that cannot be guessed from outside.
+#include "LanInterfaces.h"
 #include "LanLimits.h"
 
-#include <netinet/in.h>
-#include <sys/types.h>
+#include <QByteArrayView>
 
 #include <array>
 #include <cstdint>
 #include <set>
+#include <vector>
 
 namespace kestrane::lan {
 
-// A non-blocking, close-on-exec IPv4 UDP socket; closed when it goes.
+// Where a datagram came from, in host order.
+struct DatagramSender {
+    uint32_t address = 0;
+    uint16_t port = 0;
+};
+// Room for a datagram of MaxDatagramBytes and one byte more, which tells a larger one.
+using DatagramBuffer = std::array<char, MaxDatagramBytes + 1>;
+
+// A non-blocking, close-on-exec IPv4 UDP socket; closed when it goes. Addresses and ports in
+// host order. The option setters are best effort: a system that refuses one leaves the default.
 class UdpSocket {
 public:
     UdpSocket();
@@ -23,25 +36,35 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
 
+    // To an ephemeral port on every address.
+    bool Bind();
+    // Only `address`'s datagrams reach the socket, and a host with nothing on the port refuses
+    // at once.
+    bool Connect(uint32_t address, uint16_t port);
+    void AllowBroadcast();
+    void SetMulticastTtl(int ttl);
+    void SetReceiveBuffer(int bytes);
+    // Returns the size the system granted.
+    int SetSendBuffer(int bytes);
+    // Multicast goes out on `link` from now on.
+    void SetMulticastInterface(const LanInterface &link);
+
+    enum class Sent { Ok, Full, NoBuffers, Interrupted, Refused, Failed };
+    // Full: the send buffer takes no more for now (EAGAIN); NoBuffers: the system has none
+    // (ENOBUFS); Refused: an earlier datagram was refused (ECONNREFUSED).
+    Sent SendTo(QByteArrayView packet, uint32_t address, uint16_t port);
+
+    enum class Received { Datagram, Dropped, Interrupted, Refused, None };
+    // Reads one datagram without waiting. Datagram: its `length` bytes in `buffer` passed the
+    // checks above (answers from `port` of an address on `believe`'s subnets), its sender in
+    // `from`. Dropped: one was read and failed them. Refused: the peer refused what we sent.
+    // None: nothing waits (or the socket reports another error).
+    Received Receive(DatagramBuffer &buffer, qsizetype &length, DatagramSender &from, uint16_t port,
+                     const std::vector<LanInterface> &believe);
+
 private:
     int m_fd = -1;
 };
-
-// `address` and `port` in host order.
-sockaddr_in SocketAddress(uint32_t address, uint16_t port);
-
-// Where a datagram came from, in host order.
-struct DatagramSender {
-    uint32_t address = 0;
-    uint16_t port = 0;
-};
-// Room for a datagram of MaxDatagramBytes and one byte more, which tells a larger one.
-using DatagramBuffer = std::array<char, MaxDatagramBytes + 1>;
-
-// Reads one datagram waiting on `fd` without waiting for one. Returns its length, with its
-// sender in `from`; 0 when it is dropped (empty, larger than MaxDatagramBytes, or not from an
-// IPv4 sender); -1 when none waits or the socket reports an error, errno saying which.
-ssize_t ReadDatagram(int fd, DatagramBuffer &buffer, DatagramSender &from);
 
 // Random and never zero; no id comes twice from one generator until 60,000 were handed out.
 class TransactionIds {

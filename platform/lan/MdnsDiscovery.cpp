@@ -2,13 +2,7 @@
 
 #include "LanChecks.h"
 #include "LanLimits.h"
-
-#include <QElapsedTimer>
-
-#include <cerrno>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include "LanRound.h"
 
 #include <algorithm>
 #include <deque>
@@ -16,9 +10,6 @@
 namespace kestrane::lan {
 namespace {
 
-constexpr int TickMs = 10;
-constexpr int ReceiveBufferBytes = 1 << 20;
-constexpr int MaxReadsPerWake = 256;
 constexpr uint32_t MdnsGroupAddress = 0xe00000fb;   // 224.0.0.251
 
 char AsciiLower(char c)
@@ -65,6 +56,14 @@ bool IsClassIn(uint16_t cls)
 }
 
 } // namespace
+
+std::optional<QString> TxtValue(QByteArrayView rdata, QByteArrayView key)
+{
+    const auto value = TxtString(rdata, key);
+    if (!value)
+        return std::nullopt;
+    return PeopleText(*value);
+}
 
 QString MdnsHost::Comment() const
 {
@@ -310,47 +309,53 @@ std::vector<MdnsHost> MdnsCollector::Hosts() const
 
 namespace {
 
-class Round {
+// The policy of a service discovery round: each question on every link, asked again after the
+// retransmit time (see MdnsRoundOptions), new questions as the answers bring them up.
+class MdnsProtocol final : public RoundProtocol {
 public:
-    Round(const MdnsRoundOptions &options, const std::atomic<bool> *cancel) : m_options(options), m_cancel(cancel) {}
-
-    MdnsRoundResult Run()
+    MdnsProtocol(UdpSocket &socket, std::vector<LanInterface> links, int retransmitMs)
+        : m_socket(socket), m_links(std::move(links)), m_retransmitMs(retransmitMs)
     {
-        MdnsRoundResult result;
-        m_clock.start();
-        if (Cancelled()) {
-            result.cancelled = true;
-            return result;
+    }
+
+    Sending Send(qint64 nowMs) override
+    {
+        Sending sending;
+        for (MdnsCollector::Question &question : m_collector.TakeQuestions()) {
+            m_questions.push_back({std::move(question), 0, 0, -1});
+            Queue(m_questions.size() - 1);
+            sending.lastMs = nowMs;
         }
-        m_interfaces = m_options.interfaces ? m_options.interfaces() : ConnectedInterfaces();
-        std::vector<unsigned> seen;
-        for (const LanInterface &iface : m_interfaces) {
-            if (iface.multicast && std::find(seen.begin(), seen.end(), iface.index) == seen.end()) {
-                seen.push_back(iface.index);
-                m_links.push_back(iface);
+        for (size_t i = 0; i < m_questions.size(); ++i) {
+            Pending &p = m_questions[i];
+            if (p.sends != 1 || p.sentMs < 0)
+                continue;
+            if (!p.question.repeat && m_collector.Answered(p.question.id))
+                continue;
+            const qint64 due = p.sentMs + m_retransmitMs;
+            if (nowMs >= due) {
+                Queue(i);
+                sending.lastMs = nowMs;
+            } else if (sending.nextMs < 0 || due < sending.nextMs) {
+                sending.nextMs = due;
             }
         }
-        result.interfaces = int(m_links.size());
-        if (m_links.empty()) {
-            result.ok = true;   // no LAN to ask: nothing to find
-            return result;
-        }
-        if (!m_socket.IsOpen())
-            return result;
-        const int ttl = 255;
-        setsockopt(m_socket.Fd(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
-        setsockopt(m_socket.Fd(), SOL_SOCKET, SO_RCVBUF, &ReceiveBufferBytes, sizeof ReceiveBufferBytes);
-        const sockaddr_in any = SocketAddress(INADDR_ANY, 0);
-        if (bind(m_socket.Fd(), reinterpret_cast<const sockaddr *>(&any), sizeof any) != 0)
-            return result;
+        sending.bufferFull = !SendQueued(nowMs);
+        sending.pending = !m_queue.empty();
+        return sending;
+    }
 
-        const bool finished = Loop();
-        result.cancelled = !finished;
-        result.ok = finished;
+    Verdict Take(size_t, QByteArrayView datagram, uint32_t from, qint64 nowMs) override
+    {
+        if (!IsPlausibleHostAddress(from))
+            return Verdict::Ignore;
+        return m_collector.Take(datagram, from, nowMs) ? Verdict::News : Verdict::Ignore;
+    }
+
+    void Report(MdnsRoundResult &result) const
+    {
         result.questions = int(m_questions.size());
         result.hosts = m_collector.Hosts();
-        result.elapsedMs = m_clock.elapsed();
-        return result;
     }
 
 private:
@@ -360,64 +365,10 @@ private:
         int queued = 0;         // sends of the current round still waiting
         qint64 sentMs = -1;     // when the current round went out on every link
     };
-    struct Send {
+    struct Queued {
         size_t question;
         size_t link;
     };
-
-    bool Cancelled() const { return m_cancel != nullptr && m_cancel->load(); }
-
-    // False when cancelled.
-    bool Loop()
-    {
-        qint64 lastActivity = 0;
-        pollfd fd{m_socket.Fd(), POLLIN, 0};
-        for (;;) {
-            if (Cancelled())
-                return false;
-            qint64 now = m_clock.elapsed();
-            if (now >= m_options.overallMs)
-                return true;
-            for (MdnsCollector::Question &question : m_collector.TakeQuestions()) {
-                m_questions.push_back({std::move(question), 0, 0, -1});
-                Queue(m_questions.size() - 1);
-                lastActivity = now;
-            }
-            qint64 nextResend = -1;
-            for (size_t i = 0; i < m_questions.size(); ++i) {
-                Pending &p = m_questions[i];
-                if (p.sends != 1 || p.sentMs < 0)
-                    continue;
-                if (!p.question.repeat && m_collector.Answered(p.question.id))
-                    continue;
-                const qint64 due = p.sentMs + m_options.retransmitMs;
-                if (now >= due) {
-                    Queue(i);
-                    lastActivity = now;
-                } else if (nextResend < 0 || due < nextResend) {
-                    nextResend = due;
-                }
-            }
-            const bool blocked = !SendQueued(now);
-            now = m_clock.elapsed();
-            if (m_queue.empty() && nextResend < 0 && now - lastActivity >= m_options.quietMs)
-                return true;
-
-            qint64 wait = std::min<qint64>(TickMs, m_options.overallMs - now);
-            if (m_queue.empty()) {
-                wait = std::min(wait, lastActivity + m_options.quietMs - now);
-                if (nextResend >= 0)
-                    wait = std::min(wait, nextResend - now);
-            }
-            fd.events = short(POLLIN | (blocked ? POLLOUT : 0));
-            fd.revents = 0;
-            const int ready = poll(&fd, 1, int(std::max<qint64>(wait, 0)));
-            if (ready < 0 && errno != EINTR)
-                return true;   // the socket broke: keep what came
-            if (ready > 0 && (fd.revents & POLLIN) != 0 && Receive())
-                lastActivity = m_clock.elapsed();
-        }
-    }
 
     void Queue(size_t question)
     {
@@ -430,63 +381,33 @@ private:
     }
 
     // Sends what is queued; false when the socket's buffer is full (the rest waits).
-    bool SendQueued(qint64 now)
+    bool SendQueued(qint64 nowMs)
     {
-        const sockaddr_in group = SocketAddress(MdnsGroupAddress, MdnsPort);
         while (!m_queue.empty()) {
-            const Send send = m_queue.front();
-            const LanInterface &link = m_links[send.link];
+            const Queued send = m_queue.front();
             if (send.link != m_currentLink) {
-                ip_mreqn request{};
-                request.imr_ifindex = int(link.index);
-                request.imr_address.s_addr = htonl(link.address);
-                setsockopt(m_socket.Fd(), IPPROTO_IP, IP_MULTICAST_IF, &request, sizeof request);
+                m_socket.SetMulticastInterface(m_links[send.link]);
                 m_currentLink = send.link;
             }
-            const QByteArray &packet = m_questions[send.question].question.packet;
-            const ssize_t sent = sendto(m_socket.Fd(), packet.constData(), size_t(packet.size()), MSG_NOSIGNAL,
-                                        reinterpret_cast<const sockaddr *>(&group), sizeof group);
-            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS))
+            const UdpSocket::Sent sent =
+                m_socket.SendTo(m_questions[send.question].question.packet, MdnsGroupAddress, MdnsPort);
+            if (sent == UdpSocket::Sent::Full || sent == UdpSocket::Sent::NoBuffers)
                 return false;
             // Any other failure (the link went down) loses this send only.
             m_queue.pop_front();
             Pending &p = m_questions[send.question];
             if (--p.queued == 0)
-                p.sentMs = now;
+                p.sentMs = nowMs;
         }
         return true;
     }
 
-    // Reads what is waiting; true when an answer brought anything new.
-    bool Receive()
-    {
-        bool news = false;
-        DatagramBuffer buffer;
-        for (int i = 0; i < MaxReadsPerWake; ++i) {
-            DatagramSender from;
-            const ssize_t n = ReadDatagram(m_socket.Fd(), buffer, from);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                break;
-            }
-            const uint32_t sender = from.address;
-            if (n == 0 || from.port != MdnsPort || !IsPlausibleHostAddress(sender) || !IsOnLink(m_interfaces, sender))
-                continue;
-            news = m_collector.Take(QByteArrayView(buffer.data(), n), sender, m_clock.elapsed()) || news;
-        }
-        return news;
-    }
-
-    const MdnsRoundOptions &m_options;
-    const std::atomic<bool> *m_cancel;
-    QElapsedTimer m_clock;
-    std::vector<LanInterface> m_interfaces;
-    std::vector<LanInterface> m_links;
-    UdpSocket m_socket;
+    UdpSocket &m_socket;
+    const std::vector<LanInterface> m_links;
+    const int m_retransmitMs;
     MdnsCollector m_collector;
     std::vector<Pending> m_questions;
-    std::deque<Send> m_queue;
+    std::deque<Queued> m_queue;
     size_t m_currentLink = size_t(-1);
 };
 
@@ -494,12 +415,22 @@ private:
 
 MdnsRoundResult RunMdnsRound(const MdnsRoundOptions &options, const std::atomic<bool> *cancel)
 {
-    try {
-        Round round(options, cancel);
-        return round.Run();
-    } catch (...) {
-        return {};
-    }
+    return RunDiscovery<MdnsRoundResult>(
+        options, cancel, MdnsPort,
+        [&options](DiscoveryRound &round, MdnsRoundResult &result) -> std::unique_ptr<MdnsProtocol> {
+            std::vector<LanInterface> links;
+            for (const LanInterface &iface : round.Interfaces()) {
+                if (iface.multicast && std::none_of(links.begin(), links.end(), [&](const LanInterface &link) {
+                        return link.index == iface.index;
+                    }))
+                    links.push_back(iface);
+            }
+            result.interfaces = int(links.size());
+            if (links.empty())
+                return nullptr;
+            round.Socket().SetMulticastTtl(255);
+            return std::make_unique<MdnsProtocol>(round.Socket(), std::move(links), options.retransmitMs);
+        });
 }
 
 } // namespace kestrane::lan

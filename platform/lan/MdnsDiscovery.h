@@ -26,6 +26,7 @@
 // within a tick (10 ms) of `cancel` turning true.
 #include "DnsCodec.h"
 #include "LanInterfaces.h"
+#include "LanRound.h"
 #include "LanSockets.h"
 
 #include <QString>
@@ -39,16 +40,17 @@
 
 namespace kestrane::lan {
 
-struct MdnsRoundOptions {
-    int quietMs = 300;
-    int overallMs = 1500;
+struct MdnsRoundOptions : DiscoveryOptions {
     // A question is asked a second time after this long: the enumeration and every type's PTR
     // always (several hosts answer them, and multicast may be lost), SRV and TXT when no
     // answer came.
     int retransmitMs = 120;
-    // Where to ask and whose answers to believe; empty: the machine's interfaces.
-    std::function<std::vector<LanInterface>()> interfaces;
 };
+
+// The value of `key` in TXT record data (see TxtString) as PeopleText (see LanChecks.h); nullopt
+// when the key is absent or has no value, when the value fails the check, or when the data is
+// malformed.
+std::optional<QString> TxtValue(QByteArrayView rdata, QByteArrayView key);
 
 struct MdnsHost {
     QString name;          // the SRV target without ".local", spelt as the host spells it
@@ -132,12 +134,8 @@ private:
     std::map<QByteArray, int> m_hostByKey;
 };
 
-struct MdnsRoundResult {
-    bool ok = false;          // false: cancelled, or no socket could be opened
-    bool cancelled = false;
-    int interfaces = 0;       // interfaces asked on
+struct MdnsRoundResult : DiscoveryResult {
     int questions = 0;        // questions asked (each once, however often it went out)
-    qint64 elapsedMs = 0;
     std::vector<MdnsHost> hosts;
 };
 

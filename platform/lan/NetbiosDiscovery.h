@@ -15,6 +15,7 @@
 // loop. It ends once every request went out and nothing new came for `quietMs`, at
 // `overallMs`, or within a tick (10 ms) of `cancel` turning true.
 #include "LanInterfaces.h"
+#include "LanRound.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -25,12 +26,7 @@
 
 namespace kestrane::lan {
 
-struct NodeStatusRoundOptions {
-    int quietMs = 300;
-    int overallMs = 1500;
-    // Where to ask and whose answers to believe; empty: the machine's interfaces.
-    std::function<std::vector<LanInterface>()> interfaces;
-};
+struct NodeStatusRoundOptions : DiscoveryOptions {};
 
 // The addresses a round asks: of each interface with a subnet broadcast address (not
 // point-to-point), every address of its subnet but the subnet's own and its broadcast address,
@@ -62,14 +58,10 @@ struct NetbiosGroup {
 // own (empty name), placed the same way.
 std::vector<NetbiosGroup> GroupByWorkgroup(const std::vector<NetbiosHost> &hosts);
 
-struct NodeStatusRoundResult {
-    bool ok = false;          // false: cancelled, or no socket could be opened
-    bool cancelled = false;
-    int interfaces = 0;       // interfaces whose subnet was asked
+struct NodeStatusRoundResult : DiscoveryResult {   // interfaces: those whose subnet was asked
     int targets = 0;          // addresses to ask
     int sent = 0;             // requests that went out
     qint64 sentMs = -1;       // when the last one went out
-    qint64 elapsedMs = 0;
     int sendBufferBytes = 0;  // the socket's send buffer as the system granted it
     std::vector<NetbiosHost> hosts;   // in the order they answered, one per address
 };

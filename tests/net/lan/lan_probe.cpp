@@ -23,7 +23,7 @@ const char *OriginName(LanResolver::Origin origin)
     switch (origin) {
     case LanResolver::Origin::System:
         return "system";
-    case LanResolver::Origin::NetBios:
+    case LanResolver::Origin::Netbios:
         return "netbios";
     case LanResolver::Origin::Llmnr:
         return "llmnr";

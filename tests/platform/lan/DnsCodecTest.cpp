@@ -3,7 +3,8 @@
 // and on hostile variants of them.
 #include "platform/lan/DnsCodec.h"
 #include "platform/lan/LanChecks.h"
-#include "platform/lan/NetBios.h"
+#include "platform/lan/LanQueryNames.h"
+#include "platform/lan/NetbiosCodec.h"
 
 #include "LanSamples.h"
 #include <gtest/gtest.h>
@@ -77,15 +78,15 @@ TEST(DnsCodec, ReadsTheRealPeersReplies)
     EXPECT_TRUE(sawSrv);
 }
 
-TEST(NetBios, ReadsNmbdsNameQueryAndNodeStatusReplies)
+TEST(Netbios, ReadsNmbdsNameQueryAndNodeStatusReplies)
 {
-    const QByteArray encoded = EncodeNetBiosName("NBONE", nbsuffix::Workstation);
+    const QByteArray encoded = EncodeNetbiosName("NBONE", nbsuffix::Workstation);
     EXPECT_EQ(encoded, QByteArray("EOECEPEOEFCACACACACACACACACACAAA"));
     EXPECT_EQ(ReadNameQueryResponse(Sample("nbt-name-query-NBONE-00"), SampleId, encoded), 0x0ad50b0bu);
     // Another id, or an answer for another name: no answer.
     EXPECT_FALSE(ReadNameQueryResponse(Sample("nbt-name-query-NBONE-00"), SampleId + 1, encoded));
     EXPECT_FALSE(ReadNameQueryResponse(Sample("nbt-name-query-NBONE-00"), SampleId,
-                                       EncodeNetBiosName("NBONE", nbsuffix::Server)));
+                                       EncodeNetbiosName("NBONE", nbsuffix::Server)));
 
     const auto status = ReadNodeStatusResponse(Sample("nbt-node-status-NBTWO"), SampleId);
     ASSERT_TRUE(status);
@@ -106,7 +107,7 @@ TEST(NetBios, ReadsNmbdsNameQueryAndNodeStatusReplies)
 }
 
 // Node status listings: which name is the computer's and which the workgroup's.
-TEST(NetBios, PicksTheComputerAndWorkgroupFromAListing)
+TEST(Netbios, PicksTheComputerAndWorkgroupFromAListing)
 {
     struct Entry {
         QByteArray name;
@@ -119,7 +120,7 @@ TEST(NetBios, PicksTheComputerAndWorkgroupFromAListing)
             data += e.name.leftJustified(15, ' ') + char(e.suffix) + U16(e.flags);
         QByteArray wildcard(16, '\0');
         wildcard[0] = '*';
-        return Header(7, 0x8400, 0, 1) + char(32) + EncodeNetBiosLabel(wildcard) + '\0' + U16(rr::NBSTAT)
+        return Header(7, 0x8400, 0, 1) + char(32) + EncodeNetbiosLabel(wildcard) + '\0' + U16(rr::NBSTAT)
                + U16(rr::ClassIN) + QByteArray(4, '\0') + U16(uint16_t(data.size())) + data;
     };
     struct Case {

@@ -2,6 +2,7 @@
 #include "platform/lan/LanChecks.h"
 #include "platform/lan/LanInterfaces.h"
 #include "platform/lan/LanQueries.h"
+#include "platform/lan/LanQueryNames.h"
 
 #include <gtest/gtest.h>
 
@@ -41,15 +42,15 @@ TEST(LanChecks, NamesFromRepliesAreRefusedWhenTheyCouldMislead)
                 name.append(label);
             got = DnsNameText(name);
         } else {
-            got = NetBiosComputerName(c.raw);
+            got = NetbiosComputerName(c.raw);
         }
         if (c.expected == nullptr)
             EXPECT_FALSE(got) << c.raw.toStdString();
         else
             EXPECT_EQ(got.value_or(QStringLiteral("<refused>")), QString::fromUtf8(c.expected)) << c.raw.toStdString();
     }
-    EXPECT_EQ(NetBiosWorkgroupName("MY GROUP       ").value_or(QString()), QStringLiteral("MY GROUP"));
-    EXPECT_FALSE(NetBiosWorkgroupName("MY  GROUP"));
+    EXPECT_EQ(NetbiosWorkgroupName("MY GROUP       ").value_or(QString()), QStringLiteral("MY GROUP"));
+    EXPECT_FALSE(NetbiosWorkgroupName("MY  GROUP"));
 }
 
 // Which protocols a forward lookup uses, on a machine with one broadcast and multicast LAN.
@@ -81,12 +82,12 @@ TEST(LanChecks, ForwardLookupsGoOnlyWhereTheNameFits)
         {"b\u00fcro", false, true, true},
     };
     for (const Case &c : cases) {
-        const ForwardPlan plan = PlanForward(QString::fromUtf8(c.name), options);
+        const ForwardPlan plan = PlanForward(QString::fromUtf8(c.name), UsableProtocols(options));
         EXPECT_EQ(plan.netbios.has_value(), c.netbios) << c.name;
         EXPECT_EQ(plan.llmnr.has_value(), c.llmnr) << c.name;
         EXPECT_EQ(plan.mdns.has_value(), c.mdns) << c.name;
     }
-    EXPECT_EQ(*PlanForward(QStringLiteral("kFile"), options).netbios, QByteArray("KFILE"));
+    EXPECT_EQ(*PlanForward(QStringLiteral("kFile"), UsableProtocols(options)).netbios, QByteArray("KFILE"));
 
     // Reverse: only host addresses on the subnet.
     for (const auto &[text, lan] : std::vector<std::pair<const char *, bool>>{

@@ -95,8 +95,8 @@ TEST_F(LanNet, NamesResolveForwardThroughTheirProtocol)
         const char *address;
         Origin origin;
     } cases[] = {
-        {"NBONE", "10.213.11.11", Origin::NetBios},   {"nbone", "10.213.11.11", Origin::NetBios},
-        {"NbTwo", "10.213.11.12", Origin::NetBios},   {"LLHOST", "10.213.11.21", Origin::Llmnr},
+        {"NBONE", "10.213.11.11", Origin::Netbios},   {"nbone", "10.213.11.11", Origin::Netbios},
+        {"NbTwo", "10.213.11.12", Origin::Netbios},   {"LLHOST", "10.213.11.21", Origin::Llmnr},
         {"llhost", "10.213.11.21", Origin::Llmnr},    {"avahost", "10.213.11.31", Origin::Mdns},
         {"AvaHost.Local", "10.213.11.31", Origin::Mdns}, {"kclient", "10.213.11.2", Origin::System},
     };
@@ -118,7 +118,7 @@ TEST_F(LanNet, AddressesResolveBackByNodeStatusAndMulticastDns)
         AllAtOnce(resolver, {QStringLiteral("10.213.11.11"), QStringLiteral("10.213.11.12"), QStringLiteral("10.213.11.31")},
                   true);
     EXPECT_EQ(results[0].outcome.text, QStringLiteral("NBONE"));
-    EXPECT_EQ(results[0].outcome.origin, Origin::NetBios);
+    EXPECT_EQ(results[0].outcome.origin, Origin::Netbios);
     EXPECT_EQ(results[1].outcome.text, QStringLiteral("NBTWO"));
     EXPECT_EQ(results[2].outcome.text, QStringLiteral("avahost.local"));
     EXPECT_EQ(results[2].outcome.origin, Origin::Mdns);

@@ -4,6 +4,7 @@
 // records are believed, which names are dropped, the limits, and the comments.
 #include "platform/lan/DnsCodec.h"
 #include "platform/lan/LanLimits.h"
+#include "platform/lan/LanQueryNames.h"
 #include "platform/lan/MdnsDiscovery.h"
 
 #include "LanSamples.h"

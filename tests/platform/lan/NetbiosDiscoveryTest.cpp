@@ -3,7 +3,7 @@
 // id 0x4b31, and variants built here), and how the hosts are grouped by workgroup.
 #include "platform/lan/LanInterfaces.h"
 #include "platform/lan/LanLimits.h"
-#include "platform/lan/NetBios.h"
+#include "platform/lan/NetbiosCodec.h"
 #include "platform/lan/NetbiosDiscovery.h"
 
 #include "LanSamples.h"
@@ -56,7 +56,7 @@ QByteArray NodeStatusReply(uint16_t id, const std::vector<Entry> &entries)
     message.id = id;
     message.flags = 0x8400;
     DnsRecord record;
-    record.name = {EncodeNetBiosLabel(wildcard)};
+    record.name = {EncodeNetbiosLabel(wildcard)};
     record.type = rr::NBSTAT;
     record.cls = rr::ClassIN;
     record.rdata = rdata;

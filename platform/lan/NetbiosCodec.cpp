@@ -1,4 +1,4 @@
-#include "NetBios.h"
+#include "NetbiosCodec.h"
 
 #include "LanChecks.h"
 #include "LanLimits.h"
@@ -10,18 +10,12 @@ DnsName WildcardName()
 {
     QByteArray raw(16, '\0');
     raw[0] = '*';
-    return {EncodeNetBiosLabel(raw)};
-}
-
-bool IsPlainResponse(const DnsMessage &message, uint16_t id)
-{
-    return message.id == id && message.IsResponse() && message.Opcode() == 0 && message.Rcode() == 0
-           && !message.IsTruncated();
+    return {EncodeNetbiosLabel(raw)};
 }
 
 } // namespace
 
-QByteArray EncodeNetBiosLabel(QByteArrayView sixteen)
+QByteArray EncodeNetbiosLabel(QByteArrayView sixteen)
 {
     QByteArray out;
     out.reserve(32);
@@ -33,15 +27,15 @@ QByteArray EncodeNetBiosLabel(QByteArrayView sixteen)
     return out;
 }
 
-QByteArray EncodeNetBiosName(const QByteArray &name, uint8_t suffix)
+QByteArray EncodeNetbiosName(const QByteArray &name, uint8_t suffix)
 {
     QByteArray raw = name.left(15);
     raw.append(QByteArray(15 - raw.size(), ' '));
     raw.append(char(suffix));
-    return EncodeNetBiosLabel(raw);
+    return EncodeNetbiosLabel(raw);
 }
 
-std::optional<QByteArray> DecodeNetBiosLabel(QByteArrayView label)
+std::optional<QByteArray> DecodeNetbiosLabel(QByteArrayView label)
 {
     if (label.size() != 32)
         return std::nullopt;
@@ -59,8 +53,26 @@ std::optional<QByteArray> DecodeNetBiosLabel(QByteArrayView label)
 
 QByteArray BuildNameQuery(uint16_t id, const QByteArray &name, uint8_t suffix)
 {
-    return BuildDnsQuery(id, flag::NbRecursionDesired | flag::NbBroadcast, {EncodeNetBiosName(name, suffix)}, rr::NB,
+    return BuildDnsQuery(id, flag::NbRecursionDesired | flag::NbBroadcast, {EncodeNetbiosName(name, suffix)}, rr::NB,
                          rr::ClassIN);
+}
+
+Query MakeNameQuery(uint16_t workstationId, uint16_t serverId, const QByteArray &name,
+                    std::function<bool(uint32_t address)> take)
+{
+    const QByteArray workstation = EncodeNetbiosName(name, nbsuffix::Workstation);
+    const QByteArray server = EncodeNetbiosName(name, nbsuffix::Server);
+    Query query;
+    query.answered = [=, take = std::move(take)](QByteArrayView reply) {
+        auto address = ReadNameQueryResponse(reply, workstationId, workstation);
+        if (!address)
+            address = ReadNameQueryResponse(reply, serverId, server);
+        return address && take(*address);
+    };
+    const uint16_t flags = flag::NbRecursionDesired | flag::NbBroadcast;
+    query.packets = {BuildDnsQuery(workstationId, flags, {workstation}, rr::NB, rr::ClassIN),
+                     BuildDnsQuery(serverId, flags, {server}, rr::NB, rr::ClassIN)};
+    return query;
 }
 
 QByteArray BuildNodeStatusRequest(uint16_t id)
@@ -70,7 +82,7 @@ QByteArray BuildNodeStatusRequest(uint16_t id)
 
 std::optional<uint32_t> ReadNameQueryResponse(QByteArrayView packet, uint16_t id, const QByteArray &encodedName)
 {
-    const auto message = ParseDnsMessage(packet, Dialect::NetBios);
+    const auto message = ParseDnsMessage(packet, Dialect::Netbios);
     if (!message || !IsPlainResponse(*message, id))
         return std::nullopt;
     const DnsName asked{encodedName};
@@ -92,7 +104,7 @@ std::optional<uint32_t> ReadNameQueryResponse(QByteArrayView packet, uint16_t id
 
 std::optional<NodeStatus> ReadNodeStatusResponse(QByteArrayView packet, uint16_t id)
 {
-    const auto message = ParseDnsMessage(packet, Dialect::NetBios);
+    const auto message = ParseDnsMessage(packet, Dialect::Netbios);
     if (!message || !IsPlainResponse(*message, id))
         return std::nullopt;
     const DnsName asked = WildcardName();
@@ -122,15 +134,15 @@ std::optional<NodeStatus> ReadNodeStatusResponse(QByteArrayView packet, uint16_t
                 continue;
             if (name.IsGroup()) {
                 if (name.suffix == nbsuffix::Workstation && status.workgroup.isEmpty())
-                    status.workgroup = NetBiosWorkgroupName(name.raw).value_or(QString());
+                    status.workgroup = NetbiosWorkgroupName(name.raw).value_or(QString());
             } else if (name.suffix == nbsuffix::Workstation && status.computer.isEmpty()) {
-                status.computer = NetBiosComputerName(name.raw).value_or(QString());
-            } else if (name.suffix == nbsuffix::Server && server == nullptr && NetBiosComputerName(name.raw)) {
+                status.computer = NetbiosComputerName(name.raw).value_or(QString());
+            } else if (name.suffix == nbsuffix::Server && server == nullptr && NetbiosComputerName(name.raw)) {
                 server = &name.raw;
             }
         }
         if (status.computer.isEmpty() && server != nullptr)
-            status.computer = *NetBiosComputerName(*server);
+            status.computer = *NetbiosComputerName(*server);
         const qsizetype macAt = 1 + qsizetype(count) * 18;
         if (data.size() >= macAt + 6)
             status.mac = data.mid(macAt, 6);

@@ -23,14 +23,20 @@ inline constexpr uint16_t Active = 0x0400;
 } // namespace nbflag
 
 // The 32-byte first-level encoding of 16 name bytes (each nibble as 'A' + nibble).
-QByteArray EncodeNetBiosLabel(QByteArrayView sixteen);
+QByteArray EncodeNetbiosLabel(QByteArrayView sixteen);
 // `name` (already upper-cased, at most 15 bytes) padded with blanks, then the suffix byte.
-QByteArray EncodeNetBiosName(const QByteArray &name, uint8_t suffix);
+QByteArray EncodeNetbiosName(const QByteArray &name, uint8_t suffix);
 // The 16 bytes of a 32-byte encoded label; nullopt for any other length or a byte out of 'A'..'P'.
-std::optional<QByteArray> DecodeNetBiosLabel(QByteArrayView label);
+std::optional<QByteArray> DecodeNetbiosLabel(QByteArrayView label);
 
 // A broadcast name query for `name` (upper-case, at most 15 bytes) with the suffix.
 QByteArray BuildNameQuery(uint16_t id, const QByteArray &name, uint8_t suffix);
+// A broadcast name query for `name` (upper-case, at most 15 bytes) with the suffixes 0x00
+// (workstation: every computer registers it) and 0x20 (server: when it shares something), either
+// of which will do, to the ids `workstationId` and `serverId`. A reply answers it when
+// ReadNameQueryResponse reads an address from it for one of the two and `take` takes that.
+Query MakeNameQuery(uint16_t workstationId, uint16_t serverId, const QByteArray &name,
+                    std::function<bool(uint32_t address)> take);
 // A node status request (the wildcard name "*").
 QByteArray BuildNodeStatusRequest(uint16_t id);
 
