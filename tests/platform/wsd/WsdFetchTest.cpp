@@ -288,6 +288,7 @@ TEST(WsdFetch, AbortEndsEverythingWithoutCallingBack)
         EXPECT_EQ(fetcher->Running(), 3);
         const int connections = peer.Connections();
         kestrane::test::WaitUntil([&] { return peer.Connections() >= connections + 3; });
+        const int connected = peer.Connections() - connections;
         if (destroy) {
             fetcher.reset();
         } else {
@@ -295,7 +296,8 @@ TEST(WsdFetch, AbortEndsEverythingWithoutCallingBack)
             EXPECT_EQ(fetcher->Running(), 0);
         }
         WaitUntilClosed(peer);
-        EXPECT_EQ(peer.Open(), 0);
+        EXPECT_EQ(peer.Open(), 0) << connected << " of 3 connections were open before the end, "
+                                  << peer.Connections() - connections << " after it";
         EXPECT_EQ(calls, 0);
     }
 }
