@@ -1,6 +1,7 @@
 // The main window's keys, hints and boxes: Esc, the hints and help cursors, the general error
 // box and About.
 #include "MainWindowFixture.h"
+#include "tests/support/Patience.h"
 
 #include <QElapsedTimer>
 #include <QHelpEvent>
@@ -99,12 +100,15 @@ TEST_F(MainWindowTest, AHintGoesAfterTenSeconds)
     timer.start();
     QApplication::sendEvent(ui->clbItems, &help);
     ASSERT_TRUE(QToolTip::isVisible());
-    QTest::qWait(8500);
-    EXPECT_TRUE(QToolTip::isVisible()) << "shown for ten seconds";
-    while (QToolTip::isVisible() && timer.elapsed() < 20000)
+    // Still there well before ten seconds (a look that a busy machine makes only after ten
+    // seconds tells nothing).
+    while (timer.elapsed() < 8500)
         QTest::qWait(50);
-    EXPECT_FALSE(QToolTip::isVisible());
-    EXPECT_LT(timer.elapsed(), 14000);
+    const bool visible = QToolTip::isVisible();
+    if (timer.elapsed() < 9500)
+        EXPECT_TRUE(visible) << "shown for ten seconds";
+    ASSERT_TRUE(test::WaitUntil([] { return !QToolTip::isVisible(); }, 20000));
+    EXPECT_LT(timer.elapsed(), 10000 + test::Slack()) << "hidden after ten seconds";
 }
 
 TEST_F(MainWindowTest, AnErrorInAHandlerShowsTheGeneralBoxAndTheProgramGoesOn)

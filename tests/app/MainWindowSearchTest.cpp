@@ -1,5 +1,6 @@
 // Whole quick searches clicked through the main window, and closing it while a search runs.
 #include "MainWindowFixture.h"
+#include "tests/support/Patience.h"
 
 #include "app/EndRequests.h"
 #include "search/WorkerPool.h"
@@ -184,7 +185,8 @@ TEST_F(QuickSearchTest, ALookupPastItsDeadlineCountsAsNotFound)
     QElapsedTimer timer;
     timer.start();
     QTest::mouseClick(ui->bbSearch, Qt::LeftButton);
-    EXPECT_LT(timer.elapsed(), 3000);
+    // The hung lookup never returns on its own: a run that waited for it would not end here.
+    EXPECT_LT(timer.elapsed(), services.deadlines.lookupMs + test::Slack());
     EXPECT_EQ(Panel(4), "not found # : 1");
     EXPECT_EQ(window->Items().KindTag(0), KindHostName | NotFoundMark);
 
