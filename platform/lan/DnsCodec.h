@@ -1,6 +1,7 @@
 #pragma once
 // One small reader and writer of DNS messages, for LLMNR and multicast DNS, and for NetBIOS
-// name service packets, which use the same header, questions and records.
+// name service packets, which use the same header, questions and records; a lookup's query is
+// built here once, with the test that tells a reply answering it (Query).
 //
 // The reader checks every length before it reads, follows a compression pointer only
 // backwards (so a chain of pointers cannot loop), refuses a name of more than 255 bytes or a

@@ -1,5 +1,8 @@
 #pragma once
-// The queries themselves: NetBIOS, LLMNR and multicast DNS on the wire, for one lookup.
+// The queries themselves: NetBIOS, LLMNR and multicast DNS on the wire, for one lookup. The
+// names come checked from LanQueryNames.h; the codecs (DnsCodec.h, NetbiosCodec.h) build each
+// query once with the test of its replies; this file adds where each goes (broadcast, multicast
+// group, one host) and what a lookup hands back, and runs them on the round engine (LanRound.h).
 //
 // Each call makes its sockets, sends, waits with poll() and closes them again, all on the
 // calling thread; nothing is shared between calls, so any number may run at once. A call

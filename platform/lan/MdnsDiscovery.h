@@ -21,9 +21,10 @@
 // LanLimits.h hold. No answer leads to a packet to an address it names: every question goes
 // to the multicast group.
 //
-// The round runs on the calling thread with its own socket and poll(): any thread, no event
-// loop. It ends once nothing new came and nothing was asked for `quietMs`, at `overallMs`, or
-// within a tick (10 ms) of `cancel` turning true.
+// The round runs on the calling thread with its own socket and poll(), on the round engine of
+// LanRound.h (this file keeps the policy: what to ask, when to ask again, what an answer
+// teaches): any thread, no event loop. It ends once nothing new came and nothing was asked for
+// `quietMs`, at `overallMs`, or within a tick (10 ms) of `cancel` turning true.
 #include "DnsCodec.h"
 #include "LanInterfaces.h"
 #include "LanRound.h"

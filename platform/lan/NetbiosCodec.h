@@ -1,5 +1,6 @@
 #pragma once
-// NetBIOS name service packets (name query and node status), on the DNS codec's framing.
+// NetBIOS name service packets (name query and node status), on the DNS codec's framing: the
+// queries we send, and the readers of the replies with their checks.
 #include "DnsCodec.h"
 
 #include <QByteArray>

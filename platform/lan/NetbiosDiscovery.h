@@ -11,8 +11,9 @@
 // within MaxDatagramBytes, as a well-formed node status response whose names pass the checks
 // of LanChecks.h. No answer leads to a packet to an address it names.
 //
-// The round runs on the calling thread with its own socket and poll(): any thread, no event
-// loop. It ends once every request went out and nothing new came for `quietMs`, at
+// The round runs on the calling thread with its own socket and poll(), on the round engine of
+// LanRound.h (this file keeps the policy: whom to ask, and what an answer is): any thread, no
+// event loop. It ends once every request went out and nothing new came for `quietMs`, at
 // `overallMs`, or within a tick (10 ms) of `cancel` turning true.
 #include "LanInterfaces.h"
 #include "LanRound.h"
