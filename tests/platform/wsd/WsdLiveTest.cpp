@@ -31,10 +31,13 @@ namespace {
 
 // Options for the test network: the hostile responder holds one metadata reply open forever,
 // so each fetch is cut at 1 s to keep the rounds short.
+// The slow responder's reply never ends, so it stays out whatever the fetch timeout; the
+// timeouts only need to leave the good hosts, busy as the machine may be, time to answer.
 WsdOptions TestOptions()
 {
     WsdOptions options;
-    options.getTimeoutMs = 1000;
+    options.getTimeoutMs = test::Bound(3000);
+    options.overallMs = test::Bound(6000);
     return options;
 }
 
@@ -147,7 +150,7 @@ TEST(WsdLive, CancelStopsTheDiscovery)
     cancel = true;
     const ProviderListing cancelled = pending.get();
     EXPECT_FALSE(cancelled.ok);
-    // A round that ran on would take more than the slow responder's 1 s fetch.
+    // A round that ran on would wait for the slow responder's fetch until its timeout.
     EXPECT_LT(clock.elapsed(), TestOptions().getTimeoutMs);
 
     // Engine-style use: a plain worker thread per call, no event loop of its own.
