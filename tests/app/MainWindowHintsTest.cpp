@@ -105,8 +105,9 @@ TEST_F(MainWindowTest, AHintGoesAfterTenSeconds)
     while (timer.elapsed() < 8500)
         QTest::qWait(50);
     const bool visible = QToolTip::isVisible();
-    if (timer.elapsed() < 9500)
+    if (timer.elapsed() < 9500) {
         EXPECT_TRUE(visible) << "shown for ten seconds";
+    }
     ASSERT_TRUE(test::WaitUntil([] { return !QToolTip::isVisible(); }, 20000));
     EXPECT_LT(timer.elapsed(), 10000 + test::Slack()) << "hidden after ten seconds";
 }
