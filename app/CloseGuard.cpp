@@ -54,7 +54,7 @@ void CloseGuard::AnswerBoxesWhileEnding()
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(box, &esc);
         if (box->isVisible())
-            box->reject();   // a box without an Esc answer
+            box->reject(); // a box without an Esc answer
     }
     QTimer::singleShot(100, this, [this] { AnswerBoxesWhileEnding(); });
 }

@@ -51,7 +51,7 @@ private:
     FormStorage &m_storage;
     UserFeedback &m_feedback;
     bool m_closeAfterSearch = false;
-    bool m_answeringBoxes = false;   // asked to end: open boxes are answered
+    bool m_answeringBoxes = false; // asked to end: open boxes are answered
 };
 
 } // namespace kestrane

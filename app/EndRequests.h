@@ -34,7 +34,7 @@ private:
     void ReadPipe();
 
     std::function<void(int)> m_action;
-    int m_readEnd = -1;   // the pipe the signal handler writes to
+    int m_readEnd = -1; // the pipe the signal handler writes to
     QSocketNotifier *m_notifier = nullptr;
 };
 

@@ -19,7 +19,7 @@ EntryModeController::EntryModeController(EntryFields fields, UserFeedback &feedb
     Connect();
 }
 
-template <typename F>
+template<typename F>
 void EntryModeController::Run(F &&handler)
 {
     RunHandler(m_feedback, m_window, std::forward<F>(handler));
@@ -129,7 +129,7 @@ void EntryModeController::cbResolveIpAddrClick()
 void EntryModeController::edHostnameChange()
 {
     if (m_f.edHostname->text().contains(QLatin1Char('*')))
-        m_f.cbResolveIpAddr->setChecked(true);   // runs cbResolveIpAddrClick when it was off
+        m_f.cbResolveIpAddr->setChecked(true); // runs cbResolveIpAddrClick when it was off
 }
 
 bool EntryModeController::edHostnameKeyPress(QChar key)

@@ -60,7 +60,7 @@ protected:
 private:
     void Connect();
     static void SetEditColour(QLineEdit *edit, bool enabled);
-    template <typename F>
+    template<typename F>
     void Run(F &&handler);
 
     EntryFields m_f;

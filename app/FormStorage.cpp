@@ -211,8 +211,8 @@ SettingsFile::Values FormStorage::ValuesToSave(bool destroying) const
     if (window && !normal.isValid())
         normal = window->geometry();
     const QString minMax = FourNumbers(-1, -1, -1, -1);
-    const QString norm = FourNumbers(normal.left(), normal.top(), normal.left() + normal.width(),
-                                     normal.top() + normal.height());
+    const QString norm =
+        FourNumbers(normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height());
     auto checked = [](const QAbstractButton *b) { return BoolText(b && b->isChecked()); };
 
     SettingsFile::Values values;

@@ -31,35 +31,31 @@ namespace MainTexts {
 
 QString HostnameHint()
 {
-    return QStringLiteral(
-        "-> you can use (*) wildcard and/or can enter multiple values delimited by (,)\r\n"
-        "    fileserver, print*, *-pc, *lab*\r\n"
-        "-> if you add empty string, you can search for empty comments");
+    return QStringLiteral("-> you can use (*) wildcard and/or can enter multiple values delimited by (,)\r\n"
+                          "    fileserver, print*, *-pc, *lab*\r\n"
+                          "-> if you add empty string, you can search for empty comments");
 }
 
 QString FilterDomainHint()
 {
-    return QStringLiteral(
-        "-> only specified domain(s)/workgroup(s) will be searched\r\n"
-        "-> you can enter multiple values delimited by (,)");
+    return QStringLiteral("-> only specified domain(s)/workgroup(s) will be searched\r\n"
+                          "-> you can enter multiple values delimited by (,)");
 }
 
 QString ResolveIpAddrHint()
 {
-    return QStringLiteral(
-        "-> consumes time but required for comment and wildcard search\r\n"
-        "-> don't use this if you only search for ip or computer name\r\n"
-        "-> takes much more time if you search hostname(s) from ip(s)");
+    return QStringLiteral("-> consumes time but required for comment and wildcard search\r\n"
+                          "-> don't use this if you only search for ip or computer name\r\n"
+                          "-> takes much more time if you search hostname(s) from ip(s)");
 }
 
 QString AboutText()
 {
-    return QStringLiteral(
-               "Kestrane v1.3\n"
-               "Finds computers on a Windows-style local network by host name, comment or IP address.\n\n"
-               "Copyright 2026 the Kestrane developers.\n"
-               "Support: please report problems and wishes on the Kestrane project's issue tracker.\n\n"
-               "Thanks to the libraries Kestrane is built on: Qt %1 and Samba's libsmbclient.")
+    return QStringLiteral("Kestrane v1.3\n"
+                          "Finds computers on a Windows-style local network by host name, comment or IP address.\n\n"
+                          "Copyright 2026 the Kestrane developers.\n"
+                          "Support: please report problems and wishes on the Kestrane project's issue tracker.\n\n"
+                          "Thanks to the libraries Kestrane is built on: Qt %1 and Samba's libsmbclient.")
         .arg(QString::fromLatin1(qVersion()));
 }
 
@@ -72,7 +68,7 @@ constexpr QSize ClientSize(742, 435);
 constexpr QSize ContentSize(742, 435 - StatusPanels::Height);
 constexpr QSize GroupSize(265, 377);
 constexpr QSize MinimumOuterSize(400, 253);
-constexpr QSize FrameAllowance(8, 34);   // border and caption of a common window frame
+constexpr QSize FrameAllowance(8, 34); // border and caption of a common window frame
 // Least blank between a caption and the control to its right.
 constexpr int CaptionGap = 4;
 
@@ -89,7 +85,7 @@ QFont WindowFont(const QFont &base)
     return f;
 }
 
-template <typename W>
+template<typename W>
 W *Named(W *widget, const char *name)
 {
     widget->setObjectName(QLatin1String(name));
@@ -168,7 +164,7 @@ MainControls LayoutBuilder::Build(QMainWindow &window)
     StatusBar1 = Named(new StatusPanels(&window), "StatusBar1");
     window.setStatusBar(StatusBar1);
 
-    return *this;   // the controls, without the builder
+    return *this; // the controls, without the builder
 }
 
 int LayoutBuilder::GroupContentRight() const
@@ -275,12 +271,13 @@ MainControls BuildMainLayout(QMainWindow &window, SearchList &items)
 
 void SetTabOrder(const MainControls &c)
 {
-    QWidget *order[] = {c.TreeList, c.rbName,   c.rbIP,      c.edHostname, c.IPEdit1,  c.IPEdit2, c.edFilterDomain,
-                        c.cbResolveIpAddr,  c.clbItems, c.cbIpRange, c.bbSearch, c.bbCancel, c.bbAbout, c.bbExit};
+    QWidget *order[] = {c.TreeList,       c.rbName,          c.rbIP,     c.edHostname, c.IPEdit1,  c.IPEdit2,
+                        c.edFilterDomain, c.cbResolveIpAddr, c.clbItems, c.cbIpRange,  c.bbSearch, c.bbCancel,
+                        c.bbAbout,        c.bbExit};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
-    for (QWidget *w : {static_cast<QWidget *>(c.Label1), static_cast<QWidget *>(c.Bevel1),
-                       static_cast<QWidget *>(c.Bevel2)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(c.Label1), static_cast<QWidget *>(c.Bevel1), static_cast<QWidget *>(c.Bevel2)})
         w->setFocusPolicy(Qt::NoFocus);
 }
 
@@ -290,8 +287,9 @@ void PlaceMainWindow(QMainWindow &window)
     window.setMinimumSize(MinimumOuterSize - FrameAllowance);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
-        window.move(available.center() - QPoint((ClientSize.width() + FrameAllowance.width()) / 2,
-                                                (ClientSize.height() + FrameAllowance.height()) / 2));
+        window.move(available.center()
+                    - QPoint((ClientSize.width() + FrameAllowance.width()) / 2,
+                             (ClientSize.height() + FrameAllowance.height()) / 2));
     }
 }
 
@@ -302,7 +300,7 @@ void SetHelpCursors(QWidget *control)
     if (!control->toolTip().isEmpty())
         control->setCursor(Qt::WhatsThisCursor);
     else if (qobject_cast<QLineEdit *>(control))
-        control->setCursor(Qt::IBeamCursor);   // a text box's own cursor
+        control->setCursor(Qt::IBeamCursor); // a text box's own cursor
     else if (!qobject_cast<QSizeGrip *>(control))
         control->unsetCursor();
     for (QObject *child : control->children()) {

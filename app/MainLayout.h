@@ -32,7 +32,7 @@ QString HostnameHint();
 QString FilterDomainHint();
 QString ResolveIpAddrHint();
 QString AboutText();
-}
+} // namespace MainTexts
 
 // The window's controls, named as their objectName.
 struct MainControls {

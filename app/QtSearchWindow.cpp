@@ -19,7 +19,9 @@ QTreeWidgetItem *Item(RowHandle row)
 
 } // namespace
 
-QtSearchWindow::QtSearchWindow(QtSearchWindowParts parts, QObject *parent) : QObject(parent), m_parts(std::move(parts)) {}
+QtSearchWindow::QtSearchWindow(QtSearchWindowParts parts, QObject *parent) : QObject(parent), m_parts(std::move(parts))
+{
+}
 
 QtSearchWindow::~QtSearchWindow()
 {

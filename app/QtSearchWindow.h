@@ -21,10 +21,10 @@ struct QtSearchWindowParts {
     StatusPanels *status = nullptr;
     SearchListView *list = nullptr;
     SearchListController *listController = nullptr;
-    QWidget *searchGroup = nullptr;   // gbSearch
-    QWidget *searchButton = nullptr;  // bbSearch
-    QWidget *cancelButton = nullptr;  // bbCancel
-    std::function<void()> finalSort;  // TreeListHeaderClick with no sender and column 0
+    QWidget *searchGroup = nullptr;  // gbSearch
+    QWidget *searchButton = nullptr; // bbSearch
+    QWidget *cancelButton = nullptr; // bbCancel
+    std::function<void()> finalSort; // TreeListHeaderClick with no sender and column 0
 };
 
 class QtSearchWindow : public QObject, public SearchWindow {

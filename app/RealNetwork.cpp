@@ -51,7 +51,8 @@ RealNetwork MakeRealNetwork()
     // The system resolver, and beside it the LAN (NetBIOS, LLMNR, multicast DNS) and the
     // addresses the discovery providers found in this run: such computers are often in no DNS
     // and no hosts file.
-    net.resolver = std::make_shared<LanResolver>(LanResolverSettings{}, std::make_shared<SystemResolver>(), net.discovered);
+    net.resolver =
+        std::make_shared<LanResolver>(LanResolverSettings{}, std::make_shared<SystemResolver>(), net.discovered);
     // The SMB browse list first, then WS-Discovery, multicast DNS service discovery and the
     // NetBIOS neighbourhood; the last three record the computers they find into the book.
     net.browser = std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{

@@ -14,7 +14,7 @@ namespace kestrane {
 namespace {
 
 const char *const InitialTexts[StatusPanels::PanelCount] = {
-    "search list # : 0000", "checked # : 0000", "selected # : 0000",
+    "search list # : 0000", "checked # : 0000",  "selected # : 0000",
     "found # : 0000",       "not found #: 0000", "hostname: teal, ip: purple, not found: red",
 };
 
@@ -37,7 +37,7 @@ int StatusPanel::HorizontalPadding() const
 
 void StatusPanel::paintEvent(QPaintEvent *event)
 {
-    QFrame::paintEvent(event);   // the sunken frame
+    QFrame::paintEvent(event); // the sunken frame
     QPainter painter(this);
     const QRect area = contentsRect().adjusted(TextInsetLeft, 0, -TextInsetRight, 0);
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());

@@ -23,7 +23,7 @@
 
 namespace kestrane {
 
-template <typename F>
+template<typename F>
 void TfrmKestrane::Run(F &&handler)
 {
     RunHandler(*m_feedback, this, std::forward<F>(handler));
@@ -60,9 +60,8 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
 
     // A search ends sorted as the header click of column 0 sorts, without the header's turn
     // of direction.
-    m_searchWindow = new QtSearchWindow({m_ui.TreeList, m_ui.StatusBar1, m_ui.clbItems, m_listController,
-                                         m_ui.gbSearch, m_ui.bbSearch, m_ui.bbCancel,
-                                         [this] { m_results->HeaderClick(false, 0); }},
+    m_searchWindow = new QtSearchWindow({m_ui.TreeList, m_ui.StatusBar1, m_ui.clbItems, m_listController, m_ui.gbSearch,
+                                         m_ui.bbSearch, m_ui.bbCancel, [this] { m_results->HeaderClick(false, 0); }},
                                         this);
     m_engine = std::make_unique<SearchEngine>(m_items, *m_searchWindow, m_services.resolver, m_services.browser,
                                               m_services.deadlines, m_services.lookAhead, m_services.workers,
@@ -74,10 +73,10 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
     FormCreate();
 
     // The controls' own state signals run their click reactions, so none are passed here.
-    m_formStorage = std::make_unique<FormStorage>(FormStorageControls{this, m_ui.edFilterDomain, m_ui.rbName,
-                                                                      m_ui.rbIP, m_ui.cbIpRange, m_ui.cbResolveIpAddr,
-                                                                      {}, {}, {}, {}},
-                                                  m_services.settingsPath);
+    m_formStorage = std::make_unique<FormStorage>(
+        FormStorageControls{
+            this, m_ui.edFilterDomain, m_ui.rbName, m_ui.rbIP, m_ui.cbIpRange, m_ui.cbResolveIpAddr, {}, {}, {}, {}},
+        m_services.settingsPath);
     m_formStorage->SetErrorBox([this](const QString &message) { m_feedback->GeneralErrorBox(this, message); });
     m_closeGuard = std::make_unique<CloseGuard>(*this, *m_engine, *m_formStorage, *m_feedback);
 }
@@ -85,7 +84,7 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
 TfrmKestrane::~TfrmKestrane()
 {
     if (m_formStorage)
-        Run([this] { m_formStorage->SaveAtDestroy(); });   // only when no save completed
+        Run([this] { m_formStorage->SaveAtDestroy(); }); // only when no save completed
     m_closeGuard.reset();
     m_engine.reset();
     // The views read the search list: they go before it does.

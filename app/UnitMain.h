@@ -83,12 +83,12 @@ private:
 
     void BindEvents();
     // Runs a handler; an error that escapes it goes to the general error box.
-    template <typename F>
+    template<typename F>
     void Run(F &&handler);
 
     MainControls m_ui;
     KestraneServices m_services;
-    std::shared_ptr<UserFeedback> m_feedback;   // the services' feedback
+    std::shared_ptr<UserFeedback> m_feedback; // the services' feedback
     SearchList m_items;
     SearchListController *m_listController = nullptr;
     ResultsController *m_results = nullptr;

@@ -124,11 +124,21 @@ QIcon WindowIcon(WindowPicture picture)
 {
     return MakePaintedIcon([picture](QPainter &p, const QRectF &r, const Tone &tone) {
         switch (picture) {
-        case WindowPicture::Search: PaintSearch(p, r, tone); break;
-        case WindowPicture::Cancel: PaintCancel(p, r, tone); break;
-        case WindowPicture::About: PaintAbout(p, r, tone); break;
-        case WindowPicture::Exit: PaintExit(p, r, tone); break;
-        case WindowPicture::Program: PaintProgram(p, r, tone); break;
+        case WindowPicture::Search:
+            PaintSearch(p, r, tone);
+            break;
+        case WindowPicture::Cancel:
+            PaintCancel(p, r, tone);
+            break;
+        case WindowPicture::About:
+            PaintAbout(p, r, tone);
+            break;
+        case WindowPicture::Exit:
+            PaintExit(p, r, tone);
+            break;
+        case WindowPicture::Program:
+            PaintProgram(p, r, tone);
+            break;
         }
     });
 }

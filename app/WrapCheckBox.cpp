@@ -57,7 +57,8 @@ void WrapCheckBox::paintEvent(QPaintEvent *)
     QRect bounds;
     for (const QString &line : lines) {
         painter.drawText(QPoint(textRect.left(), baseline), line);
-        bounds |= QRect(textRect.left(), baseline - metrics.ascent(), metrics.horizontalAdvance(line), metrics.height());
+        bounds |=
+            QRect(textRect.left(), baseline - metrics.ascent(), metrics.horizontalAdvance(line), metrics.height());
         baseline += step;
     }
     if (hasFocus()) {

@@ -50,12 +50,12 @@ void OctetBox::UpdateHighlight()
 bool OctetBox::KeepsTheText(const QKeyEvent &event)
 {
     static constexpr QKeySequence::StandardKey keeping[] = {
-        QKeySequence::MoveToNextChar,       QKeySequence::MoveToPreviousChar,   QKeySequence::MoveToNextWord,
-        QKeySequence::MoveToPreviousWord,   QKeySequence::MoveToStartOfLine,    QKeySequence::MoveToEndOfLine,
-        QKeySequence::MoveToStartOfBlock,   QKeySequence::MoveToEndOfBlock,     QKeySequence::SelectNextChar,
-        QKeySequence::SelectPreviousChar,   QKeySequence::SelectNextWord,       QKeySequence::SelectPreviousWord,
-        QKeySequence::SelectStartOfLine,    QKeySequence::SelectEndOfLine,      QKeySequence::SelectStartOfBlock,
-        QKeySequence::SelectEndOfBlock,     QKeySequence::SelectAll,            QKeySequence::Copy,
+        QKeySequence::MoveToNextChar,     QKeySequence::MoveToPreviousChar, QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord, QKeySequence::MoveToStartOfLine,  QKeySequence::MoveToEndOfLine,
+        QKeySequence::MoveToStartOfBlock, QKeySequence::MoveToEndOfBlock,   QKeySequence::SelectNextChar,
+        QKeySequence::SelectPreviousChar, QKeySequence::SelectNextWord,     QKeySequence::SelectPreviousWord,
+        QKeySequence::SelectStartOfLine,  QKeySequence::SelectEndOfLine,    QKeySequence::SelectStartOfBlock,
+        QKeySequence::SelectEndOfBlock,   QKeySequence::SelectAll,          QKeySequence::Copy,
     };
     if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
         return true;
@@ -68,7 +68,7 @@ void OctetBox::keyPressEvent(QKeyEvent *event)
     if (m_owner->OctetKeyDown(this, event) || KeepsTheText(*event))
         QLineEdit::keyPressEvent(event);
     else
-        event->ignore();   // what the key would type or change never reaches the box
+        event->ignore(); // what the key would type or change never reaches the box
 }
 
 void OctetBox::focusInEvent(QFocusEvent *event)
@@ -93,8 +93,8 @@ void ClickTracker::Press(QMouseEvent *event)
 
 bool ClickTracker::Release(QWidget *widget, QMouseEvent *event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton
-                       && widget->rect().contains(event->position().toPoint());
+    const bool click =
+        m_pressed && event->button() == Qt::LeftButton && widget->rect().contains(event->position().toPoint());
     m_pressed = false;
     return click;
 }

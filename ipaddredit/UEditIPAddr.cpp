@@ -36,9 +36,9 @@ constexpr int BadTextLine = 185;
 
 bool IsDecimalDigits(const QString &text)
 {
-    return !text.isEmpty()
-           && std::all_of(text.begin(), text.end(),
-                          [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
 }
 
 // Width of three of the widest digit in `font`, as a box must show "888".
@@ -105,11 +105,9 @@ void TIPEdit::CreateOctetEdit(int index)
     box->setFrame(false);
     box->setAlignment(Qt::AlignCenter);
     box->setMaxLength(3);
-    box->setTextMargins(-ipedit_detail::LineEditInnerMargin, 0,
-                        -ipedit_detail::LineEditInnerMargin, 0);
+    box->setTextMargins(-ipedit_detail::LineEditInnerMargin, 0, -ipedit_detail::LineEditInnerMargin, 0);
     // Typing is filtered key by key (OctetKeyDown); this keeps pasted or dropped text to digits.
-    box->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]*")), box));
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
     box->setFocusPolicy(index == 0 ? Qt::StrongFocus : Qt::ClickFocus);
     // textEdited (typing, pasting, dropping) comes just before the textChanged of the same edit.
     connect(box, &QLineEdit::textEdited, box, [box] { box->MarkEdited(); });
@@ -176,8 +174,8 @@ void TIPEdit::SetText(const QString &text)
     try {
         ValidateIPAddress(text);
     } catch (...) {
-        throw AssertionError(QStringLiteral("Bad IP address string given to component"),
-                             QStringLiteral("UEditIPAddr"), BadTextLine);
+        throw AssertionError(QStringLiteral("Bad IP address string given to component"), QStringLiteral("UEditIPAddr"),
+                             BadTextLine);
     }
     for (int i = 0; i < 4; ++i)
         SetBoxText(i, QString::number(GetIPOctet(text, static_cast<uint8_t>(i + 1))));
@@ -304,8 +302,7 @@ bool TIPEdit::OctetKeyDown(OctetBox *box, const QKeyEvent *event)
     // Keypad digits arrive as digit keys; the keypad decimal key acts as the period, also on
     // layouts where it gives a comma.
     const bool isDigit = key >= Qt::Key_0 && key <= Qt::Key_9;
-    const bool isPeriod = key == Qt::Key_Period
-                          || (key == Qt::Key_Comma && (mods & Qt::KeypadModifier));
+    const bool isPeriod = key == Qt::Key_Period || (key == Qt::Key_Comma && (mods & Qt::KeypadModifier));
 
     const int i = box->Index();
     const QString text = box->text();
@@ -364,8 +361,8 @@ void TIPEdit::OctetChange(OctetBox *box)
 QString TIPEdit::OctetRangeMessage(const QString &previousText)
 {
     return previousText
-           + QStringLiteral(" is not a valid entry. Please specify a value between 0 and 255 "
-                            "for this field.");
+        + QStringLiteral(" is not a valid entry. Please specify a value between 0 and 255 "
+                         "for this field.");
 }
 
 // ---- Look -----------------------------------------------------------------------------------
@@ -410,8 +407,7 @@ void TIPEdit::LayoutParts()
 
     // The boxes show the field's font, made smaller where three digits would not fit.
     QFont boxFont = font();
-    while (ThreeDigitsWidth(boxFont) + TextRoom > boxWidth
-           && boxFont.pointSizeF() - 0.5 >= SmallestPointSize) {
+    while (ThreeDigitsWidth(boxFont) + TextRoom > boxWidth && boxFont.pointSizeF() - 0.5 >= SmallestPointSize) {
         boxFont.setPointSizeF(boxFont.pointSizeF() - 0.5);
     }
     if (boxFont.pointSizeF() <= 0) // a font given in pixels

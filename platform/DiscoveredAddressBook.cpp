@@ -26,13 +26,13 @@ QString Dotted(uint32_t address)
 
 struct DiscoveredAddressBook::Shared {
     struct Entries {
-        QHash<QString, QString> byName;      // upper-cased name -> dotted address
-        QHash<QString, QString> byAddress;   // dotted address -> name as recorded
-        uint64_t run = 0;                    // the book's run the section last began in
+        QHash<QString, QString> byName;    // upper-cased name -> dotted address
+        QHash<QString, QString> byAddress; // dotted address -> name as recorded
+        uint64_t run = 0;                  // the book's run the section last began in
     };
     std::mutex mutex;
-    uint64_t run = 0;                        // raised by every Clear()
-    std::vector<Entries> sections;           // in the order they were made
+    uint64_t run = 0;              // raised by every Clear()
+    std::vector<Entries> sections; // in the order they were made
 };
 
 class DiscoveredAddressBook::SectionImpl final : public DiscoveredAddresses {

@@ -17,28 +17,31 @@ bool Cancelled(const std::atomic<bool> *cancel)
 const char *StatusName(BrowseStatus status)
 {
     switch (status) {
-    case BrowseStatus::Ok: return "Ok";
-    case BrowseStatus::NoMoreItems: return "NoMoreItems";
-    case BrowseStatus::Failed: return "Failed";
-    case BrowseStatus::TimedOut: return "TimedOut";
-    case BrowseStatus::Cancelled: return "Cancelled";
+    case BrowseStatus::Ok:
+        return "Ok";
+    case BrowseStatus::NoMoreItems:
+        return "NoMoreItems";
+    case BrowseStatus::Failed:
+        return "Failed";
+    case BrowseStatus::TimedOut:
+        return "TimedOut";
+    case BrowseStatus::Cancelled:
+        return "Cancelled";
     }
     return "?";
 }
 
 [[noreturn]] void BadLine(int number, const QString &line, const char *why)
 {
-    throw std::invalid_argument(QStringLiteral("network description, line %1: %2: %3")
-                                    .arg(number)
-                                    .arg(QLatin1String(why), line)
-                                    .toStdString());
+    throw std::invalid_argument(
+        QStringLiteral("network description, line %1: %2: %3").arg(number).arg(QLatin1String(why), line).toStdString());
 }
 
 } // namespace
 
 MemoryBrowser::MemoryBrowser(const QString &description)
 {
-    m_nodes.push_back(Node{});   // the root
+    m_nodes.push_back(Node{}); // the root
     int lastAtLevel[3] = {-1, -1, -1};
     int number = 0;
     for (const QString &line : description.split(QLatin1Char('\n'))) {
@@ -84,7 +87,7 @@ MemoryBrowser::MemoryBrowser(const QString &description)
             else if (key == QLatin1String("serial"))
                 node.serial = true;
             else
-                break;   // not a marker: part of the comment
+                break; // not a marker: part of the comment
             content = content.left(open);
             while (content.endsWith(QLatin1Char(' ')))
                 content.chop(1);
@@ -158,8 +161,7 @@ bool MemoryBrowser::Pause(const Node &node, bool hang, const std::atomic<bool> *
     return !Cancelled(cancel);
 }
 
-BrowseStatus MemoryBrowser::Open(const NetResource *container, EnumHandle &handle,
-                                 const std::atomic<bool> *cancel)
+BrowseStatus MemoryBrowser::Open(const NetResource *container, EnumHandle &handle, const std::atomic<bool> *cancel)
 {
     handle = 0;
     int id = 0;

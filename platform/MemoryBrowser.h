@@ -45,8 +45,7 @@ public:
     explicit MemoryBrowser(const QString &description);
     ~MemoryBrowser() override;
 
-    BrowseStatus Open(const NetResource *container, EnumHandle &handle,
-                      const std::atomic<bool> *cancel) override;
+    BrowseStatus Open(const NetResource *container, EnumHandle &handle, const std::atomic<bool> *cancel) override;
     BrowseStatus Read(EnumHandle handle, int requestedCount, std::vector<NetResource> &records,
                       const std::atomic<bool> *cancel) override;
     void Close(EnumHandle handle) override;
@@ -54,11 +53,11 @@ public:
 
     void ReleaseHangs();
 
-    int OpenHandles() const;          // enumerations open now
-    int MaxOpenHandles() const;       // most enumerations open at one time
+    int OpenHandles() const;    // enumerations open now
+    int MaxOpenHandles() const; // most enumerations open at one time
     int ReadCalls() const;
-    int MaxCallsAtOnce() const;       // most opens and reads that ran at one time
-    QStringList Violations() const;   // misuse seen: unknown handles, overlapping calls
+    int MaxCallsAtOnce() const;     // most opens and reads that ran at one time
+    QStringList Violations() const; // misuse seen: unknown handles, overlapping calls
     // "open NAME", "read NAME COUNT -> N STATUS", "close NAME"; the root is "(root)".
     QStringList CallLog() const;
     int ContainerCount() const { return int(m_nodes.size()); }
@@ -67,7 +66,7 @@ private:
     struct Node {
         QString remoteName;
         QString comment;
-        int level = -1;   // -1 the root
+        int level = -1; // -1 the root
         std::vector<int> children;
         bool openFail = false;
         int readFailAfter = -1;
@@ -92,7 +91,7 @@ private:
     void CallEnds();
     bool Pause(const Node &node, bool hang, const std::atomic<bool> *cancel);
 
-    std::vector<Node> m_nodes;   // [0] is the root
+    std::vector<Node> m_nodes; // [0] is the root
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_released = false;

@@ -16,19 +16,19 @@ namespace kestrane {
 
 // One record of an enumeration.
 struct NetResource {
-    QString remoteName;   // provider or domain name; a computer as two backslashes and its name
-    QString comment;      // empty when there is none
+    QString remoteName; // provider or domain name; a computer as two backslashes and its name
+    QString comment;    // empty when there is none
     // Backend data needed to open the record's own enumeration (which provider, which level).
     QString provider;
-    int level = -1;       // 0 provider, 1 domain or workgroup, 2 computer
+    int level = -1; // 0 provider, 1 domain or workgroup, 2 computer
     QByteArray opaque;
 };
 
 enum class BrowseStatus : uint32_t {
     Ok = 0,
-    NoMoreItems = 259,      // the normal end of an enumeration
-    Failed = 1,             // cannot open / cannot read
-    TimedOut = 1460,        // our own deadline ran out
+    NoMoreItems = 259, // the normal end of an enumeration
+    Failed = 1,        // cannot open / cannot read
+    TimedOut = 1460,   // our own deadline ran out
     Cancelled = 1223,
 };
 
@@ -41,8 +41,7 @@ public:
 
     // Opens the root (container == nullptr) or the enumeration of a record read before.
     // `cancel` may be null; a long call should return Cancelled soon after it turns true.
-    virtual BrowseStatus Open(const NetResource *container, EnumHandle &handle,
-                              const std::atomic<bool> *cancel) = 0;
+    virtual BrowseStatus Open(const NetResource *container, EnumHandle &handle, const std::atomic<bool> *cancel) = 0;
     // Reads up to `requestedCount` records into `records` (cleared first). Ok with zero
     // records is allowed but unusual; any status other than Ok ends the level.
     virtual BrowseStatus Read(EnumHandle handle, int requestedCount, std::vector<NetResource> &records,

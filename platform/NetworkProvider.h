@@ -12,8 +12,8 @@
 namespace kestrane {
 
 struct ProviderListing {
-    bool ok = false;                   // false: the container cannot be opened
-    std::vector<NetResource> records;  // remoteName and comment filled; the rest is the provider's
+    bool ok = false;                  // false: the container cannot be opened
+    std::vector<NetResource> records; // remoteName and comment filled; the rest is the provider's
 };
 
 class NetworkProvider {

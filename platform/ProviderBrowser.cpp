@@ -42,16 +42,14 @@ struct ProviderBrowser::Impl {
     }
 };
 
-ProviderBrowser::ProviderBrowser(std::vector<std::shared_ptr<NetworkProvider>> providers)
-    : d(std::make_unique<Impl>())
+ProviderBrowser::ProviderBrowser(std::vector<std::shared_ptr<NetworkProvider>> providers) : d(std::make_unique<Impl>())
 {
     d->providers = std::move(providers);
 }
 
 ProviderBrowser::~ProviderBrowser() = default;
 
-BrowseStatus ProviderBrowser::Open(const NetResource *container, EnumHandle &handle,
-                                   const std::atomic<bool> *cancel)
+BrowseStatus ProviderBrowser::Open(const NetResource *container, EnumHandle &handle, const std::atomic<bool> *cancel)
 {
     handle = 0;
     try {
@@ -74,8 +72,8 @@ BrowseStatus ProviderBrowser::Open(const NetResource *container, EnumHandle &han
             const std::shared_ptr<NetworkProvider> provider = d->ProviderOf(*container);
             if (!provider || container->level < 0 || container->level > 1)
                 return BrowseStatus::Failed;
-            ProviderListing listing = container->level == 0 ? provider->ListDomains(cancel)
-                                                            : provider->ListComputers(*container, cancel);
+            ProviderListing listing =
+                container->level == 0 ? provider->ListDomains(cancel) : provider->ListComputers(*container, cancel);
             if (cancel != nullptr && cancel->load())
                 return BrowseStatus::Cancelled;
             if (!listing.ok)

@@ -18,8 +18,7 @@ public:
     explicit ProviderBrowser(std::vector<std::shared_ptr<NetworkProvider>> providers);
     ~ProviderBrowser() override;
 
-    BrowseStatus Open(const NetResource *container, EnumHandle &handle,
-                      const std::atomic<bool> *cancel) override;
+    BrowseStatus Open(const NetResource *container, EnumHandle &handle, const std::atomic<bool> *cancel) override;
     BrowseStatus Read(EnumHandle handle, int requestedCount, std::vector<NetResource> &records,
                       const std::atomic<bool> *cancel) override;
     void Close(EnumHandle handle) override;

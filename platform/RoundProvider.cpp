@@ -27,7 +27,7 @@ std::optional<std::vector<DiscoveredGroup>> RoundProvider::Round(const std::atom
     if (!groups)
         return std::nullopt;
     std::lock_guard lock(m_mutex);
-    if (m_walk == walk) {   // a round that outlived its walk must not fill the next one
+    if (m_walk == walk) { // a round that outlived its walk must not fill the next one
         m_groups = groups;
         if (m_addresses) {
             for (const DiscoveredGroup &group : *groups) {
@@ -71,13 +71,12 @@ ProviderListing RoundProvider::ListComputers(const NetResource &domain, const st
             groups = m_groups;
         }
         if (!groups)
-            groups = Round(cancel);   // not listed in this walk yet
+            groups = Round(cancel); // not listed in this walk yet
         if (!groups)
             return listing;
         for (const DiscoveredGroup &group : *groups) {
-            const bool match = domain.opaque.isEmpty()
-                                   ? group.name.compare(domain.remoteName, Qt::CaseInsensitive) == 0
-                                   : group.key == domain.opaque;
+            const bool match = domain.opaque.isEmpty() ? group.name.compare(domain.remoteName, Qt::CaseInsensitive) == 0
+                                                       : group.key == domain.opaque;
             if (!match)
                 continue;
             listing.ok = true;

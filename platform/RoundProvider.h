@@ -19,14 +19,14 @@
 namespace kestrane {
 
 struct DiscoveredComputer {
-    QString name;      // without backslashes
+    QString name; // without backslashes
     QString comment;
-    uint32_t address = 0;   // host order; where it answered from
+    uint32_t address = 0; // host order; where it answered from
 };
 
 struct DiscoveredGroup {
-    QString name;      // the level-1 entry's remote name
-    QByteArray key;    // tells groups of the same name apart
+    QString name;   // the level-1 entry's remote name
+    QByteArray key; // tells groups of the same name apart
     std::vector<DiscoveredComputer> computers;
 };
 

@@ -36,7 +36,7 @@ public:
 
     int ForwardCalls() const { return m_forwardCalls.load(); }
     int ReverseCalls() const { return m_reverseCalls.load(); }
-    QStringList CallLog() const;   // "fwd NAME" / "rev ADDRESS", in call order
+    QStringList CallLog() const; // "fwd NAME" / "rev ADDRESS", in call order
     int MaxCallsAtOnce() const;
 
 private:
@@ -47,7 +47,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
-    QHash<QString, QString> m_forward;   // lower-cased name -> address
+    QHash<QString, QString> m_forward; // lower-cased name -> address
     QHash<QString, QString> m_reverse;
     QSet<QString> m_hung;
     QHash<QString, int> m_delayMs;

@@ -52,13 +52,12 @@ QString SystemResolver::GetIPFromHostName(const QString &hostName)
             return {};
         hostent storage{};
         std::vector<char> buffer;
-        const bool found = LookUp(
-            [&](hostent *out, char *buf, size_t len, hostent **result, int *err) {
-                return gethostbyname_r(name.constData(), out, buf, len, result, err);
-            },
-            storage, buffer);
-        if (!found || storage.h_addrtype != AF_INET || storage.h_length != 4
-            || storage.h_addr_list == nullptr || storage.h_addr_list[0] == nullptr)
+        const bool found =
+            LookUp([&](hostent *out, char *buf, size_t len, hostent **result,
+                       int *err) { return gethostbyname_r(name.constData(), out, buf, len, result, err); },
+                   storage, buffer);
+        if (!found || storage.h_addrtype != AF_INET || storage.h_length != 4 || storage.h_addr_list == nullptr
+            || storage.h_addr_list[0] == nullptr)
             return {};
         unsigned char bytes[4];
         std::memcpy(bytes, storage.h_addr_list[0], 4);

@@ -19,8 +19,8 @@ public:
 private:
     Kind m_kind = Kind::Exact;
     QString m_pattern;
-    QString m_key;      // exact kind: CaseKey(pattern)
-    QString m_fixed;    // wildcard kinds: the pattern without its "*"s
+    QString m_key;   // exact kind: CaseKey(pattern)
+    QString m_fixed; // wildcard kinds: the pattern without its "*"s
 };
 
 } // namespace kestrane

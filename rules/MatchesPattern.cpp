@@ -12,12 +12,12 @@ bool MatchesPattern(const QString &text, const QString &pattern)
     const bool starFirst = p > 0 && pattern.front() == star;
     const bool starLast = p > 0 && pattern.back() == star;
 
-    if (!starFirst && !starLast)   // no wildcard, the empty pattern, or only inner "*"
+    if (!starFirst && !starLast) // no wildcard, the empty pattern, or only inner "*"
         return SameTextIgnoreCase(text, pattern);
 
     const QStringView textView(text);
     const QStringView patternView(pattern);
-    if (starFirst && starLast) {   // contains; a lone "*" counts as this kind
+    if (starFirst && starLast) { // contains; a lone "*" counts as this kind
         const qsizetype m = p - 2;
         if (m <= 0)
             return true;
@@ -27,9 +27,9 @@ bool MatchesPattern(const QString &text, const QString &pattern)
     }
     if (t < p - 1)
         return false;
-    if (starFirst)                 // ends-with
+    if (starFirst) // ends-with
         return textView.endsWith(patternView.mid(1), Qt::CaseSensitive);
-    return textView.startsWith(patternView.first(p - 1), Qt::CaseSensitive);   // begins-with
+    return textView.startsWith(patternView.first(p - 1), Qt::CaseSensitive); // begins-with
 }
 
 } // namespace kestrane

@@ -49,7 +49,7 @@ char32_t LowerOf(char32_t c, bool turkic)
 // Maps every character of the text on its own; a text keeps its length. A character whose
 // mapping would need a different number of UTF-16 units (none in today's tables) and half of a
 // surrogate pair stay as they are.
-template <typename Map>
+template<typename Map>
 QString MapEachCharacter(const QString &text, Map map)
 {
     QString out = text;

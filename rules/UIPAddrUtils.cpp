@@ -19,11 +19,11 @@ constexpr qsizetype PaddedSize = 12;
 // turns a fault into the error the user sees.
 enum class Fault {
     None,
-    TooLong,        // assertion, IPStrToPaddedLengthLine
-    DotCount,       // assertion, IPStrToPaddedDotsLine
+    TooLong,  // assertion, IPStrToPaddedLengthLine
+    DotCount, // assertion, IPStrToPaddedDotsLine
     PieceLength,
     LeadingZero,
-    PaddedLength,   // assertion, CheckPaddedIPLengthLine
+    PaddedLength, // assertion, CheckPaddedIPLengthLine
     IllegalSymbols,
     OutOfRange,
 };
@@ -78,19 +78,17 @@ Fault CheckCore(const QString &padded)
     // Multi-argument arg() substitutes in one pass, so a "%1" inside the user's text stays as is.
     switch (fault) {
     case Fault::TooLong:
-        throw AssertionError(QStringLiteral("Illegal length for IPString![%1(%2)]")
-                                 .arg(ipString, QString::number(ipString.size())),
-                             UnitName(), IPStrToPaddedLengthLine);
+        throw AssertionError(
+            QStringLiteral("Illegal length for IPString![%1(%2)]").arg(ipString, QString::number(ipString.size())),
+            UnitName(), IPStrToPaddedLengthLine);
     case Fault::DotCount:
-        throw AssertionError(QStringLiteral("Must include exactly 3 dots! [%1]").arg(ipString),
-                             UnitName(), IPStrToPaddedDotsLine);
+        throw AssertionError(QStringLiteral("Must include exactly 3 dots! [%1]").arg(ipString), UnitName(),
+                             IPStrToPaddedDotsLine);
     case Fault::PieceLength:
         throw GeneralError(
-            QStringLiteral("IPAddress must include 4 pieces of length 1..3. IPAddressString[%1]")
-                .arg(ipString));
+            QStringLiteral("IPAddress must include 4 pieces of length 1..3. IPAddressString[%1]").arg(ipString));
     case Fault::LeadingZero:
-        throw GeneralError(
-            QStringLiteral("Leading zero not allowed. IPAddressString[%1]").arg(ipString));
+        throw GeneralError(QStringLiteral("Leading zero not allowed. IPAddressString[%1]").arg(ipString));
     case Fault::PaddedLength:
         throw AssertionError(QStringLiteral("Illegal length for IPString![%1 (Length:%2) ]")
                                  .arg(ipString, QString::number(paddedLength)),
@@ -99,8 +97,7 @@ Fault CheckCore(const QString &padded)
         throw GeneralError(QStringLiteral("%1. IPAddressString[%2]")
                                .arg(QStringLiteral("IP Address contains illegal symbols"), ipString));
     case Fault::OutOfRange:
-        throw GeneralError(
-            QStringLiteral("Triplets must be of range 0..255  IPAddressString[%1]").arg(ipString));
+        throw GeneralError(QStringLiteral("Triplets must be of range 0..255  IPAddressString[%1]").arg(ipString));
     case Fault::None:
         break;
     }

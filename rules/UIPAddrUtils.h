@@ -7,9 +7,9 @@
 namespace kestrane {
 
 // The line numbers that the assertion errors of the shape checks carry in their messages.
-constexpr int IPStrToPaddedLengthLine = 82;    // more than 15 characters
-constexpr int IPStrToPaddedDotsLine = 85;      // not exactly 3 dots
-constexpr int CheckPaddedIPLengthLine = 136;   // 12-digit form not 12 characters
+constexpr int IPStrToPaddedLengthLine = 82;  // more than 15 characters
+constexpr int IPStrToPaddedDotsLine = 85;    // not exactly 3 dots
+constexpr int CheckPaddedIPLengthLine = 136; // 12-digit form not 12 characters
 
 QString ExtractField(const QString &text, int n, QChar delimiter);
 int CountChar(const QString &text, QChar c);

@@ -9,7 +9,7 @@ namespace {
 constexpr QChar Quote(u'"');
 constexpr QChar Delimiter(u',');
 
-bool IsBlankOrControl(QChar c)   // codes 1 to 32; the text never holds a NUL here
+bool IsBlankOrControl(QChar c) // codes 1 to 32; the text never holds a NUL here
 {
     return c.unicode() >= 1 && c.unicode() <= 32;
 }
@@ -59,8 +59,8 @@ QStringList SplitFilterText(const QString &fieldText)
                 // the BMP (a surrogate pair) dropped whole.
                 entry = text.mid(start);
                 const qsizetype size = entry.size();
-                const bool pair = size >= 2 && entry.at(size - 1).isLowSurrogate()
-                                  && entry.at(size - 2).isHighSurrogate();
+                const bool pair =
+                    size >= 2 && entry.at(size - 1).isLowSurrogate() && entry.at(size - 2).isHighSurrogate();
                 entry.chop(pair ? 2 : 1);
                 i = n;
             }

@@ -54,10 +54,7 @@ private:
         return Cancelled() ? Stop() : true;
     }
 
-    bool StoppedByCancel(BrowseStatus status) const
-    {
-        return status == BrowseStatus::Cancelled && Cancelled();
-    }
+    bool StoppedByCancel(BrowseStatus status) const { return status == BrowseStatus::Cancelled && Cancelled(); }
 
     // Opens a container; on success its enumeration becomes the innermost one.
     // Returns false when it could not be opened (m_stopped tells a cancel apart).
@@ -105,10 +102,7 @@ private:
 
     // The records of a reply that the walk will open: every provider, and the domains that
     // pass the filter.
-    bool WillOpen(int level, const NetResource &record) const
-    {
-        return level == 0 || (level == 1 && Passes(record));
-    }
+    bool WillOpen(int level, const NetResource &record) const { return level == 0 || (level == 1 && Passes(record)); }
 
     bool Passes(const NetResource &domain) const
     {
@@ -190,8 +184,8 @@ private:
     const QStringList &m_filter;
     TNetTreeArr &m_inventory;
     const WalkHooks &m_hooks;
-    std::vector<EnumHandle> m_open;             // innermost last
-    std::vector<NetResource> m_buffers[3];      // one reply buffer per level
+    std::vector<EnumHandle> m_open;        // innermost last
+    std::vector<NetResource> m_buffers[3]; // one reply buffer per level
     bool m_stopped = false;
 };
 

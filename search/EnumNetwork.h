@@ -18,7 +18,7 @@ constexpr int WalkRequestedCount = NetworkBrowser::RequestedCount;
 constexpr int MaxEmptyReplies = 3;
 
 struct WalkHooks {
-    std::function<void()> yield;                 // process waiting window events
+    std::function<void()> yield;                  // process waiting window events
     const std::atomic<bool> *cancelled = nullptr; // read after every yield but the first
     // Look-ahead: the walk announces the containers it will open (providers, and the domains
     // that pass the filter), up to `readAheadCount` of one reply ahead of the one it handles,

@@ -30,7 +30,8 @@ void EventLoopWait::Wait(int maxMs)
 void EventLoopWait::WakeUp()
 {
     // Posted to the waiting thread.
-    QMetaObject::invokeMethod(&m_receiver, [this] { Woken(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_receiver, [this] { Woken(); }, Qt::QueuedConnection);
 }
 
 void EventLoopWait::Woken()

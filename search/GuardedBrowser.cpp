@@ -14,7 +14,7 @@ namespace {
 bool SameRecord(const NetResource &a, const NetResource &b)
 {
     return a.level == b.level && a.remoteName == b.remoteName && a.provider == b.provider && a.opaque == b.opaque
-           && a.comment == b.comment;
+        && a.comment == b.comment;
 }
 
 void CloseQuietly(NetworkBrowser &browser, EnumHandle handle)
@@ -36,9 +36,9 @@ struct GuardedBrowser::Ahead {
         std::vector<NetResource> records;
     };
     struct Answers {
-        bool opened = false;               // the open returned, with openStatus
+        bool opened = false; // the open returned, with openStatus
         BrowseStatus openStatus = BrowseStatus::Failed;
-        std::deque<Reply> replies;         // read, not taken by the walk yet
+        std::deque<Reply> replies; // read, not taken by the walk yet
     };
 
     Ahead(SearchWindow &window, const NetResource &record) : container(record), handoff(window) {}
@@ -49,15 +49,9 @@ struct GuardedBrowser::Ahead {
 
 GuardedBrowser::GuardedBrowser(std::shared_ptr<WorkerPool> pool, SearchWindow &window,
                                std::shared_ptr<NetworkBrowser> inner, int deadlineMs,
-                               std::shared_ptr<const std::atomic<bool>> cancel, int cancelGraceMs,
-                               int maxEmptyReplies)
-    : m_pool(std::move(pool)),
-      m_window(window),
-      m_inner(std::move(inner)),
-      m_deadlineMs(deadlineMs),
-      m_cancel(std::move(cancel)),
-      m_cancelGraceMs(cancelGraceMs),
-      m_maxEmptyReplies(std::max(maxEmptyReplies, 1))
+                               std::shared_ptr<const std::atomic<bool>> cancel, int cancelGraceMs, int maxEmptyReplies)
+    : m_pool(std::move(pool)), m_window(window), m_inner(std::move(inner)), m_deadlineMs(deadlineMs),
+      m_cancel(std::move(cancel)), m_cancelGraceMs(cancelGraceMs), m_maxEmptyReplies(std::max(maxEmptyReplies, 1))
 {
 }
 
@@ -129,7 +123,7 @@ void GuardedBrowser::ReadAhead(const NetResource &container)
     try {
         m_pool->Submit(std::move(job));
     } catch (...) {
-        return;   // no worker: the walk opens it itself when it gets there
+        return; // no worker: the walk opens it itself when it gets there
     }
     m_readAhead.push_back(std::move(ahead));
 }
@@ -151,8 +145,9 @@ BrowseStatus GuardedBrowser::Open(const NetResource *container, EnumHandle &hand
         return BrowseStatus::Failed;
 
     if (container != nullptr) {
-        const auto it = std::find_if(m_readAhead.begin(), m_readAhead.end(),
-                                     [&](const std::shared_ptr<Ahead> &a) { return SameRecord(a->container, *container); });
+        const auto it = std::find_if(m_readAhead.begin(), m_readAhead.end(), [&](const std::shared_ptr<Ahead> &a) {
+            return SameRecord(a->container, *container);
+        });
         if (it != m_readAhead.end()) {
             std::shared_ptr<Ahead> ahead = *it;
             m_readAhead.erase(it);
@@ -216,7 +211,7 @@ BrowseStatus GuardedBrowser::Read(EnumHandle handle, int requestedCount, std::ve
         }
         return e.ahead->handoff.Locked([&records](Ahead::Answers &a) {
             if (a.replies.empty())
-                return BrowseStatus::Failed;   // read past the end: not done by the walk
+                return BrowseStatus::Failed; // read past the end: not done by the walk
             Ahead::Reply reply = std::move(a.replies.front());
             a.replies.pop_front();
             records = std::move(reply.records);
@@ -240,8 +235,8 @@ BrowseStatus GuardedBrowser::Read(EnumHandle handle, int requestedCount, std::ve
     };
     // The read came back after the run gave up on it: the handle is this worker's to close.
     std::function<void(Reply &)> late = [inner = m_inner, h = e.inner](Reply &) { CloseQuietly(*inner, h); };
-    std::optional<Reply> reply = CallOnWorker<Reply>(*m_pool, m_window, m_deadlineMs, std::move(call),
-                                                     std::move(late), m_cancel.get(), m_cancelGraceMs);
+    std::optional<Reply> reply = CallOnWorker<Reply>(*m_pool, m_window, m_deadlineMs, std::move(call), std::move(late),
+                                                     m_cancel.get(), m_cancelGraceMs);
     if (!reply) {
         e.givenAway = true;
         return Abandoned();

@@ -49,8 +49,7 @@ public:
     // Starts reading `container` ahead; the walk is to Open it later.
     void ReadAhead(const NetResource &container);
 
-    BrowseStatus Open(const NetResource *container, EnumHandle &handle,
-                      const std::atomic<bool> *cancel) override;
+    BrowseStatus Open(const NetResource *container, EnumHandle &handle, const std::atomic<bool> *cancel) override;
     BrowseStatus Read(EnumHandle handle, int requestedCount, std::vector<NetResource> &records,
                       const std::atomic<bool> *cancel) override;
     void Close(EnumHandle handle) override;
@@ -61,8 +60,8 @@ private:
     struct Ahead;
     struct Enumeration {
         EnumHandle inner = 0;
-        bool givenAway = false;            // a read of it was abandoned: its worker closes it
-        std::shared_ptr<Ahead> ahead;      // set when it was read ahead
+        bool givenAway = false;       // a read of it was abandoned: its worker closes it
+        std::shared_ptr<Ahead> ahead; // set when it was read ahead
     };
 
     BrowseStatus Abandoned() const;
@@ -78,7 +77,7 @@ private:
     std::shared_ptr<const std::atomic<bool>> m_cancel;
     int m_cancelGraceMs;
     int m_maxEmptyReplies;
-    std::deque<std::shared_ptr<Ahead>> m_readAhead;   // started, not opened by the walk yet
+    std::deque<std::shared_ptr<Ahead>> m_readAhead; // started, not opened by the walk yet
     std::unordered_map<EnumHandle, Enumeration> m_open;
     EnumHandle m_nextHandle = 1;
 };

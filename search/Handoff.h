@@ -48,17 +48,17 @@ enum class HandoffState : uint8_t { Queued, Running, Done, Abandoned, TakenBack 
 
 // How the waiting side waits in Handoff::Await.
 struct HandoffPatience {
-    int deadlineMs = -1;                       // for a running call, from its start; -1: none
-    const std::atomic<bool> *stop = nullptr;   // Cancel: once true ...
-    int stopGraceMs = 0;                       // ... and still so this long, the hand-off is abandoned
-    int spinChecks = 0;                        // looks before the first wait (quick answers)
-    bool takeBackWhenIdle = false;             // still Queued after one wait: take it back
+    int deadlineMs = -1;                     // for a running call, from its start; -1: none
+    const std::atomic<bool> *stop = nullptr; // Cancel: once true ...
+    int stopGraceMs = 0;                     // ... and still so this long, the hand-off is abandoned
+    int spinChecks = 0;                      // looks before the first wait (quick answers)
+    bool takeBackWhenIdle = false;           // still Queued after one wait: take it back
 };
 
 enum class HandoffEnd : uint8_t {
-    Ready,       // the awaited answer is there
-    Abandoned,   // given up here (deadline, stop) or before (Abandon from a handler)
-    TakenBack,   // no worker started it; the waiting side does the work itself
+    Ready,     // the awaited answer is there
+    Abandoned, // given up here (deadline, stop) or before (Abandon from a handler)
+    TakenBack, // no worker started it; the waiting side does the work itself
 };
 
 template<class Payload>
@@ -187,10 +187,10 @@ private:
     }
 
     mutable std::mutex m_mutex;
-    SearchWindow *m_window;   // used by a worker only while m_watched
+    SearchWindow *m_window; // used by a worker only while m_watched
     HandoffState m_state = HandoffState::Queued;
     Clock::time_point m_startedAt;
-    bool m_watched = false;   // the waiting side is in WaitForEvents for this hand-off
+    bool m_watched = false; // the waiting side is in WaitForEvents for this hand-off
     Payload m_payload{};
 };
 

@@ -23,17 +23,17 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
     };
     struct Lookup {
         std::shared_ptr<Call> call;
-        bool submitted = false;   // handed to the pool (or answered without a worker)
-        bool settled = false;     // answered or given up: never started again, no longer in flight
+        bool submitted = false; // handed to the pool (or answered without a worker)
+        bool settled = false;   // answered or given up: never started again, no longer in flight
     };
 
     std::mutex mutex;
     std::shared_ptr<WorkerPool> pool;
     std::shared_ptr<Resolver> resolver;
     int inFlightLimit = 0;
-    int inFlight = 0;                 // submitted and neither answered nor given up
+    int inFlight = 0; // submitted and neither answered nor given up
     size_t nextToStart = 0;
-    std::deque<Lookup> lookups;       // a deque keeps references stable as lookups are added
+    std::deque<Lookup> lookups; // a deque keeps references stable as lookups are added
 
     // With the mutex held: takes lookup `id` for submission, past the limit.
     std::shared_ptr<Call> Take(size_t id)
@@ -98,7 +98,7 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
     void Run(Call &call)
     {
         if (!call.handoff.Start())
-            return;   // given up before it started
+            return; // given up before it started
         QString answer;
         try {
             answer = call.kind == Kind::Forward ? resolver->GetIPFromHostName(call.text)
@@ -175,7 +175,7 @@ QString LookupBatch::Await(int id)
         if (id < 0 || size_t(id) >= d->lookups.size())
             return {};
         call = d->lookups[size_t(id)].call;
-        startNow = d->Take(size_t(id));   // asked out of order: it starts now
+        startNow = d->Take(size_t(id)); // asked out of order: it starts now
     }
     if (startNow)
         d->Submit({startNow});

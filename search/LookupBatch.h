@@ -5,10 +5,10 @@
 // The run adds its lookups in the order in which it will ask for their answers. At most
 // `inFlight` of them run at one time (a lookup given up no longer counts); as one is answered
 // or given up, the next one starts. With `inFlight` 0 none starts ahead: each lookup starts
-// when the run asks for its answer, which makes a run of one lookup at a time. The run then asks for the answers one by one and waits,
-// processing the window's events, only for the one it asks for. Every lookup is a Handoff
-// (Handoff.h) and keeps its own deadline, counted from the moment it starts on a worker, and
-// gives the empty text when it misses it or fails.
+// when the run asks for its answer, which makes a run of one lookup at a time. The run then asks for the answers one by
+// one and waits, processing the window's events, only for the one it asks for. Every lookup is a Handoff (Handoff.h)
+// and keeps its own deadline, counted from the moment it starts on a worker, and gives the empty text when it misses it
+// or fails.
 //
 // A lookup given up (past its deadline, by GiveUp, or when the batch ends) never delivers: its
 // worker drops the answer when the call returns and touches nothing of the run. The resolver
@@ -27,7 +27,7 @@ namespace kestrane {
 
 class LookupBatch {
 public:
-    enum class Kind { Forward, Reverse };   // host name to address, address to host name
+    enum class Kind { Forward, Reverse }; // host name to address, address to host name
 
     LookupBatch(SearchWindow &window, std::shared_ptr<WorkerPool> pool, std::shared_ptr<Resolver> resolver,
                 int deadlineMs, int inFlight);

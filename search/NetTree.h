@@ -8,10 +8,10 @@
 namespace kestrane {
 
 struct TNetTree {
-    int32_t Level = 0;   // 0 provider, 1 domain or workgroup, 2 computer
-    QString Name;        // remote name; a computer's without its two leading backslashes
-    QString Comment;     // empty when there is none
-    QString IP;          // set when an item matches the entry
+    int32_t Level = 0; // 0 provider, 1 domain or workgroup, 2 computer
+    QString Name;      // remote name; a computer's without its two leading backslashes
+    QString Comment;   // empty when there is none
+    QString IP;        // set when an item matches the entry
     bool Found = false;
 
     // Matching keeps the upper-cased texts and comparison keys here, made once per run

@@ -192,7 +192,7 @@ void SearchEngine::Impl::Walk(const QStringList &domainFilter, TNetTreeArr &inve
     hooks.yield = [this] { window.Yield(); };
     hooks.cancelled = cancelled.get();
     if (!browser) {
-        hooks.yield();   // no browser: a root that cannot be opened
+        hooks.yield(); // no browser: a root that cannot be opened
         return;
     }
     GuardedBrowser guarded(workers, window, browser, deadlines.browseMs, cancelled, deadlines.cancelGraceMs,
@@ -316,7 +316,7 @@ SearchEngine::~SearchEngine() = default;
 void SearchEngine::Search(const SearchRequest &request)
 {
     if (d->running)
-        return;   // the window disables Search during a run; never nest runs
+        return; // the window disables Search during a run; never nest runs
     d->running = true;
     struct Running {
         bool &flag;

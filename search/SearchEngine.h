@@ -15,8 +15,8 @@ class NetworkBrowser;
 class WorkerPool;
 
 struct SearchDeadlines {
-    int lookupMs = 10000;   // one name resolution, counted from its start on a worker
-    int browseMs = 15000;   // one browse open or read, counted from its start on a worker
+    int lookupMs = 10000; // one name resolution, counted from its start on a worker
+    int browseMs = 15000; // one browse open or read, counted from its start on a worker
     // After Cancel, how long a browse open or read may still take before the walk stops
     // without its answer.
     int cancelGraceMs = 500;
@@ -39,8 +39,8 @@ struct SearchLookAhead {
 };
 
 struct SearchRequest {
-    bool fullMode = false;          // a full network search; otherwise a quick one
-    QString domainFilterText;       // the domains or workgroups to walk (BuildDomainFilter)
+    bool fullMode = false;    // a full network search; otherwise a quick one
+    QString domainFilterText; // the domains or workgroups to walk (BuildDomainFilter)
 };
 
 class SearchEngine {

@@ -6,7 +6,7 @@
 
 namespace kestrane {
 
-using RowHandle = void *;   // a row of the results tree; nullptr is never a row
+using RowHandle = void *; // a row of the results tree; nullptr is never a row
 
 class SearchWindow {
 public:
@@ -38,9 +38,9 @@ public:
     virtual void WakeUp() = 0;
 
     virtual void SetWaitCursor(bool on) = 0;
-    virtual void SetSearchGroupEnabled(bool enabled) = 0;   // the search inputs and the search list
-    virtual void SetSearchButtonEnabled(bool enabled) = 0;  // the Search button
-    virtual void SetCancelButtonEnabled(bool enabled) = 0;  // the Cancel button
+    virtual void SetSearchGroupEnabled(bool enabled) = 0;  // the search inputs and the search list
+    virtual void SetSearchButtonEnabled(bool enabled) = 0; // the Search button
+    virtual void SetCancelButtonEnabled(bool enabled) = 0; // the Cancel button
     // The final sort: the results by host name, ascending.
     virtual void RequestFinalSort() = 0;
 };

@@ -31,13 +31,13 @@ void WorkerPool::Submit(std::function<void()> job)
         return;
     }
     if (m_threads >= m_limits.maxThreads)
-        return;   // at the cap: the job waits for the next free thread
+        return; // at the cap: the job waits for the next free thread
     try {
         // The thread holds the pool: it may outlive every other owner.
         std::thread([self = shared_from_this()] { self->Work(); }).detach();
     } catch (...) {
         if (m_threads > 0)
-            return;   // the threads there are will take it
+            return; // the threads there are will take it
         m_jobs.pop_back();
         throw;
     }
@@ -67,7 +67,7 @@ void WorkerPool::Work()
             job();
         } catch (...) {
         }
-        job = nullptr;   // release what the job holds before counting it done
+        job = nullptr; // release what the job holds before counting it done
         lock.lock();
         --m_running;
         if (m_running == 0 && m_jobs.empty())

@@ -43,9 +43,9 @@ public:
     int Busy() const;
     // Waits until no job runs or waits, at most `maxMs`; true when the pool is idle.
     bool WaitIdle(int maxMs) const;
-    int Threads() const;       // threads alive now
-    int PeakThreads() const;   // most threads alive at one time
-    int PeakRunning() const;   // most jobs running at one time
+    int Threads() const;     // threads alive now
+    int PeakThreads() const; // most threads alive at one time
+    int PeakRunning() const; // most jobs running at one time
     const WorkerPoolLimits &Limits() const { return m_limits; }
 
 private:
@@ -57,8 +57,8 @@ private:
     mutable std::condition_variable m_allIdle;
     std::deque<std::function<void()>> m_jobs;
     int m_threads = 0;
-    int m_waiting = 0;   // threads waiting for a job
-    int m_running = 0;   // threads running a job
+    int m_waiting = 0; // threads waiting for a job
+    int m_running = 0; // threads running a job
     int m_peakThreads = 0;
     int m_peakRunning = 0;
 };

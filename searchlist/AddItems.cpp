@@ -51,8 +51,7 @@ QStringList ParseHostNames(const QString &hostText)
     return names;
 }
 
-bool ParseIPInput(bool rangeFlag, const QString &first, const QString &second, ParsedList &out,
-                  AddFeedback &feedback)
+bool ParseIPInput(bool rangeFlag, const QString &first, const QString &second, ParsedList &out, AddFeedback &feedback)
 {
     if (!rangeFlag) {
         if (first.isEmpty()) {
@@ -108,16 +107,15 @@ void AddFromInput(SearchList &list, const AddInput &input, AddFeedback &feedback
     try {
         ParsedList parsed;
         if (input.nameMode) {
-            const QStringList names = input.hostText.isEmpty() ? QStringList{QString()}
-                                                               : ParseHostNames(input.hostText);
+            const QStringList names =
+                input.hostText.isEmpty() ? QStringList{QString()} : ParseHostNames(input.hostText);
             parsed.reserve(static_cast<size_t>(names.size()));
             for (const QString &name : names)
                 parsed.push_back({TrimControl(name), KindHostName});
             AddParsedItems(list, parsed);
         } else {
             const QString first = input.firstAddress ? input.firstAddress() : QString();
-            const QString second =
-                input.rangeFlag && input.secondAddress ? input.secondAddress() : QString();
+            const QString second = input.rangeFlag && input.secondAddress ? input.secondAddress() : QString();
             if (ParseIPInput(input.rangeFlag, first, second, parsed, feedback))
                 AddParsedItems(list, parsed);
         }

@@ -16,9 +16,9 @@ constexpr int RangeLimit = 1000;
 class AddFeedback {
 public:
     virtual ~AddFeedback() = default;
-    virtual void WarningBeep() = 0;                       // the exclamation sound
-    virtual void ErrorBox(const QString &text) = 0;       // icon error, title "Error", one OK
-    virtual void SetBusyCursor(bool busy) = 0;            // hourglass while pasting
+    virtual void WarningBeep() = 0;                 // the exclamation sound
+    virtual void ErrorBox(const QString &text) = 0; // icon error, title "Error", one OK
+    virtual void SetBusyCursor(bool busy) = 0;      // hourglass while pasting
 };
 
 struct ParsedEntry {
@@ -38,8 +38,7 @@ struct AddInput {
 };
 
 QStringList ParseHostNames(const QString &hostText);
-bool ParseIPInput(bool rangeFlag, const QString &first, const QString &second, ParsedList &out,
-                  AddFeedback &feedback);
+bool ParseIPInput(bool rangeFlag, const QString &first, const QString &second, ParsedList &out, AddFeedback &feedback);
 void AddParsedItems(SearchList &list, const ParsedList &entries);
 void AddFromInput(SearchList &list, const AddInput &input, AddFeedback &feedback);
 

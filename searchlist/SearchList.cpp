@@ -177,12 +177,11 @@ bool SearchList::DeleteSelectedItems()
         return false;
     UpdateBatch batch(*this);
     const int p = m_current;
-    m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
-                                 [](const SearchItem &item) { return item.Selected; }),
+    m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [](const SearchItem &item) { return item.Selected; }),
                   m_items.end());
     m_selectedCount = 0;
-    m_checkedCount = static_cast<int>(
-        std::count_if(m_items.begin(), m_items.end(), [](const SearchItem &i) { return i.Checked; }));
+    m_checkedCount =
+        static_cast<int>(std::count_if(m_items.begin(), m_items.end(), [](const SearchItem &i) { return i.Checked; }));
     RebuildIndex();
     NoteContentReset();
 

@@ -29,9 +29,9 @@ struct SearchItem {
 
 // What UpdateSearchListState reports.
 struct SearchListState {
-    bool actionsAvailable = false;   // delete, clear, search, check, uncheck, copy
-    QString itemCounterText;         // "search list # : N"
-    QString checkedCounterText;      // "checked # : N"
+    bool actionsAvailable = false; // delete, clear, search, check, uncheck, copy
+    QString itemCounterText;       // "search list # : N"
+    QString checkedCounterText;    // "checked # : N"
 };
 
 struct CopyResult {
@@ -112,7 +112,7 @@ public:
 
     // The state UpdateSearchListState reports, computed now (for a view's first showing).
     SearchListState State() const;
-    QString SelectedCounterText() const;   // "selected # : N"
+    QString SelectedCounterText() const; // "selected # : N"
 
     // Update batches, see the listener contract. Batches nest.
     void BeginUpdate();

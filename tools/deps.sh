@@ -4,7 +4,7 @@
 # Usage: tools/deps.sh build|package|test|testnet
 #   build    what building and running the program needs
 #   package  build + what making the Debian package needs
-#   test     package + GoogleTest, Google Benchmark, clang for the fuzzers
+#   test     package + GoogleTest, Google Benchmark, clang for the fuzzers, clang-format
 #   testnet  test + the servers of the test networks (Samba, wsdd, ...)
 #
 # testnet changes the machine for good, so that none of these servers ever runs on this
@@ -16,7 +16,7 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libsmbclient-dev xvfb xauth fonts-dejavu-core)
 package_pkgs=(dpkg-dev file)
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format)
 # Test network: real Samba, wsdd, llmnrd and avahi servers inside network namespaces.
 net_pkgs=(iproute2 samba smbclient dnsmasq-base wsdd llmnrd avahi-daemon avahi-utils nbtscan dbus)
 

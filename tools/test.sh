@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build, then the program alone (without the test
-# packages) made into a Debian package that is checked, installed and removed again, then an
-# AddressSanitizer + UBSan build, then the fuzzers. The tests that need network namespaces
+# Builds and runs every test: a check that the sources are laid out as .clang-format says, a
+# normal build, then the program alone (without the test packages) made into a Debian package
+# that is checked, installed and removed again, then an AddressSanitizer + UBSan build, then
+# the fuzzers. The tests that need network namespaces
 # (labels netns, samba, wsdd) and installing the package run only as root.
 # Environment: KESTRANE_FUZZ_SECONDS (default 60 per fuzzer; 0 skips fuzzing),
 #              KESTRANE_SKIP_ASAN=1 skips the sanitizer pass.
@@ -41,6 +42,15 @@ run_ctest() {
   failed=$((failed + nfail))
   return $rc
 }
+
+echo "== layout of the sources (.clang-format)"
+if tools/check-format.sh; then
+  passed=$((passed + 1))
+else
+  echo "-- layout: FAILED (tools/check-format.sh lists the files; clang-format -i FILE lays one out)"
+  failed=$((failed + 1))
+  status=1
+fi
 
 echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null

@@ -31,8 +31,8 @@ void QtUserFeedback::ErrorBeep()
 
 void QtUserFeedback::ErrorBox(const QString &text)
 {
-    ShowBox(QApplication::activeWindow(), QMessageBox::Critical, QStringLiteral("Error"), text,
-            QMessageBox::Ok, QMessageBox::Ok);
+    ShowBox(QApplication::activeWindow(), QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok,
+            QMessageBox::Ok);
 }
 
 void QtUserFeedback::SetBusyCursor(bool busy)
@@ -48,14 +48,13 @@ void QtUserFeedback::SetBusyCursor(bool busy)
 
 bool QtUserFeedback::ConfirmBox(QWidget *owner, const QString &caption, const QString &text)
 {
-    return ShowBox(owner, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
-                   QMessageBox::No) == QMessageBox::Yes;
+    return ShowBox(owner, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 void QtUserFeedback::InformationBox(QWidget *owner, const QString &text)
 {
-    ShowBox(owner, QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok,
-            QMessageBox::Ok);
+    ShowBox(owner, QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtUserFeedback::StopBox(QWidget *owner, const QString &title, const QString &text)

@@ -28,10 +28,18 @@ QString CopyText(const QStringList &selectionList, CopyPart part)
     for (auto it = selectionList.crbegin(); it != selectionList.crend(); ++it) {
         QString piece;
         switch (part) {
-        case CopyPart::WholeRow: piece = *it; break;
-        case CopyPart::NameField: piece = NameField(*it); break;
-        case CopyPart::IpField: piece = IpField(*it); break;
-        case CopyPart::LastField: piece = LastField(*it); break;
+        case CopyPart::WholeRow:
+            piece = *it;
+            break;
+        case CopyPart::NameField:
+            piece = NameField(*it);
+            break;
+        case CopyPart::IpField:
+            piece = IpField(*it);
+            break;
+        case CopyPart::LastField:
+            piece = LastField(*it);
+            break;
         }
         if (part != CopyPart::WholeRow && piece.isEmpty())
             continue;
@@ -47,17 +55,17 @@ QString CopyText(const QStringList &selectionList, CopyPart part)
 
 } // namespace results
 
-ResultsController::ResultsController(TreeList &tree, UserFeedback &feedback, FolderOpener &opener,
-                                     QWidget *searchGroup, QObject *parent)
+ResultsController::ResultsController(TreeList &tree, UserFeedback &feedback, FolderOpener &opener, QWidget *searchGroup,
+                                     QObject *parent)
     : QObject(parent), m_tree(tree), m_feedback(feedback), m_opener(opener), m_searchGroup(searchGroup)
 {
     auto run = [this](auto handler) { RunHandler(m_feedback, m_tree.window(), handler); };
     connect(&m_tree, &TreeList::RowsDoubleClicked, this, [run, this] { run([this] { OpenSelectedFolders(); }); });
-    connect(&m_tree, &TreeList::KeyDown, this, [run, this](int key, Qt::KeyboardModifiers modifiers) {
-        run([&] { KeyDown(key, modifiers); });
-    });
+    connect(&m_tree, &TreeList::KeyDown, this,
+            [run, this](int key, Qt::KeyboardModifiers modifiers) { run([&] { KeyDown(key, modifiers); }); });
     connect(&m_tree, &TreeList::Entered, this, [run, this] { run([this] { Entered(); }); });
-    connect(&m_tree, &TreeList::HeaderClicked, this, [run, this](int column) { run([&] { HeaderClick(true, column); }); });
+    connect(&m_tree, &TreeList::HeaderClicked, this,
+            [run, this](int column) { run([&] { HeaderClick(true, column); }); });
     connect(m_tree.PopupMenu(), &QMenu::aboutToShow, this, [run, this] { run([this] { UpdatePopupItems(); }); });
     // The menu's items in their order.
     const CopyPart parts[] = {CopyPart::WholeRow, CopyPart::NameField, CopyPart::IpField, CopyPart::LastField};

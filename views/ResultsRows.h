@@ -31,7 +31,7 @@ std::array<QString, 3> SplitCells(const QString &row);
 // locale, which has no collation of its own, sorts as the root collation does.
 class FieldOrder {
 public:
-    FieldOrder();   // for the user's locale as it is now
+    FieldOrder(); // for the user's locale as it is now
     const QLocale &Locale() const { return m_locale; }
 
     int Compare(const QString &a, const QString &b) const;
@@ -43,8 +43,8 @@ public:
 
 private:
     QLocale m_locale;
-    QCollator m_words;   // blanks and punctuation ignored
-    QCollator m_whole;   // everything counted
+    QCollator m_words; // blanks and punctuation ignored
+    QCollator m_whole; // everything counted
 };
 
 // Negative, zero or positive as row `a` sorts before, with or after row `b` by `column`

@@ -12,7 +12,7 @@ namespace kestrane {
 QString ErrorMessage(const std::exception &error);
 
 // Runs `handler`; an error that escapes it goes to the general error box over `owner`.
-template <typename F>
+template<typename F>
 void RunHandler(UserFeedback &feedback, QWidget *owner, F &&handler)
 {
     try {

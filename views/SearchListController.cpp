@@ -14,12 +14,11 @@ namespace SearchListTexts {
 
 QString ListHint()
 {
-    return QStringLiteral(
-        "-> you can use \"shift+click\" or \"ctrl+click\" to select/deselect lines\r\n"
-        "    press \"ctrl+a\" to select all lines\r\n"
-        "    press \"esc\" to deselect all lines\r\n"
-        "-> if you paste an erroneous ip, it does counted as a hostname!\r\n"
-        "    legend: (hostname: teal, ip: purple, not found: red)");
+    return QStringLiteral("-> you can use \"shift+click\" or \"ctrl+click\" to select/deselect lines\r\n"
+                          "    press \"ctrl+a\" to select all lines\r\n"
+                          "    press \"esc\" to deselect all lines\r\n"
+                          "-> if you paste an erroneous ip, it does counted as a hostname!\r\n"
+                          "    legend: (hostname: teal, ip: purple, not found: red)");
 }
 
 QString ButtonHint(int button)
@@ -53,7 +52,7 @@ std::optional<QString> PlainText(const QMimeData *mime)
 namespace {
 
 // Runs its action when the scope ends, also when an error passes through.
-template <typename F>
+template<typename F>
 class Finally {
 public:
     explicit Finally(F f) : m_f(std::move(f)) {}
@@ -99,23 +98,26 @@ SearchListController::SearchListController(SearchList &list, SearchListWidgets w
     };
     listener.flagsChanged = [this] {
         if (m_w.list->WritingToList())
-            return;   // the widget already shows it
+            return; // the widget already shows it
         m_flagsPending = true;
         ScheduleFlush();
     };
     listener.currentChanged = [this](int) {
         if (m_w.list->WritingToList())
             return;
-        m_flagsPending = true;   // the widget's current row follows with the selection
+        m_flagsPending = true; // the widget's current row follows with the selection
         ScheduleFlush();
     };
     m_list.SetListener(std::move(listener));
 
     auto run = [this](auto handler) { RunHandler(m_feedback, m_w.list->window(), handler); };
     const std::pair<QAbstractButton *, void (SearchListController::*)()> buttons[] = {
-        {m_w.add, &SearchListController::AddClick},         {m_w.sub, &SearchListController::SubClick},
-        {m_w.clearAll, &SearchListController::ClearAllClick}, {m_w.checkAll, &SearchListController::CheckAllClick},
-        {m_w.uncheckAll, &SearchListController::UncheckAllClick}, {m_w.copy, &SearchListController::CopyClick},
+        {m_w.add, &SearchListController::AddClick},
+        {m_w.sub, &SearchListController::SubClick},
+        {m_w.clearAll, &SearchListController::ClearAllClick},
+        {m_w.checkAll, &SearchListController::CheckAllClick},
+        {m_w.uncheckAll, &SearchListController::UncheckAllClick},
+        {m_w.copy, &SearchListController::CopyClick},
         {m_w.paste, &SearchListController::PasteClick},
     };
     for (const auto &[button, action] : buttons) {

@@ -20,15 +20,15 @@ class QMimeData;
 namespace kestrane {
 
 struct SearchListWidgets {
-    SearchListView *list = nullptr;       // clbItems
-    QAbstractButton *add = nullptr;       // rxsbAdd
-    QAbstractButton *sub = nullptr;       // rxsbSub
-    QAbstractButton *clearAll = nullptr;  // rxsbClrAll
-    QAbstractButton *checkAll = nullptr;  // rxsbCheckAll
-    QAbstractButton *uncheckAll = nullptr;// rxsbUnCheckAll
-    QAbstractButton *copy = nullptr;      // rxsbCopy
-    QAbstractButton *paste = nullptr;     // rxsbPaste
-    QWidget *search = nullptr;            // bbSearch
+    SearchListView *list = nullptr;        // clbItems
+    QAbstractButton *add = nullptr;        // rxsbAdd
+    QAbstractButton *sub = nullptr;        // rxsbSub
+    QAbstractButton *clearAll = nullptr;   // rxsbClrAll
+    QAbstractButton *checkAll = nullptr;   // rxsbCheckAll
+    QAbstractButton *uncheckAll = nullptr; // rxsbUnCheckAll
+    QAbstractButton *copy = nullptr;       // rxsbCopy
+    QAbstractButton *paste = nullptr;      // rxsbPaste
+    QWidget *search = nullptr;             // bbSearch
     std::function<void(int panel, const QString &text)> setStatusPanel;
     // What the add button adds: the entry fields as they are when it is clicked.
     std::function<AddInput()> readInput;
@@ -37,10 +37,10 @@ struct SearchListWidgets {
 // The texts of the search list view.
 namespace SearchListTexts {
 QString ListHint();
-QString ButtonHint(int button);   // 0 add ... 6 paste, in the order of SearchListWidgets
+QString ButtonHint(int button); // 0 add ... 6 paste, in the order of SearchListWidgets
 inline constexpr const char *ConfirmCaption = "confirm delete ...";
 inline constexpr const char *ConfirmText = "are you sure you want to delete all list?";
-}
+} // namespace SearchListTexts
 
 // The plain text a clipboard's content holds; none when it holds no plain text (an image, or
 // a list of URLs alone).
@@ -79,7 +79,7 @@ private:
 
     SearchList &m_list;
     SearchListWidgets m_w;
-    QPointer<SearchListView> m_keyedList;   // the list whose keys this controller handles
+    QPointer<SearchListView> m_keyedList; // the list whose keys this controller handles
     UserFeedback &m_feedback;
     QTimer m_flushTimer;
 

@@ -12,7 +12,7 @@ namespace {
 QColor Grey(QColor c)
 {
     const int g = qGray(c.rgb());
-    const int light = 128 + g / 2;   // washed out, as a disabled picture looks
+    const int light = 128 + g / 2; // washed out, as a disabled picture looks
     return QColor(light, light, light, c.alpha());
 }
 
@@ -26,10 +26,11 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, true);
         const qreal side = qMin(rect.width(), rect.height());
-        const QRectF square(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0,
-                            side, side);
-        m_painter(*painter, square, disabled ? std::function<QColor(QColor)>(Grey)
-                                             : std::function<QColor(QColor)>([](QColor c) { return c; }));
+        const QRectF square(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0, side,
+                            side);
+        m_painter(*painter, square,
+                  disabled ? std::function<QColor(QColor)>(Grey)
+                           : std::function<QColor(QColor)>([](QColor c) { return c; }));
         painter->restore();
     }
 
@@ -76,8 +77,7 @@ void CheckBoxShape(QPainter &p, const QRectF &r, const std::function<QColor(QCol
     p.drawRect(Box(r, 2.5, 2.5, 11, 11));
 }
 
-void Page(QPainter &p, const QRectF &r, qreal x, qreal y, qreal w, qreal h,
-          const std::function<QColor(QColor)> &tone)
+void Page(QPainter &p, const QRectF &r, qreal x, qreal y, qreal w, qreal h, const std::function<QColor(QColor)> &tone)
 {
     const qreal fold = 3;
     QPainterPath path;

@@ -32,7 +32,7 @@ signals:
 
 private:
     SearchList &m_list;
-    int m_rows = 0;   // the row count the attached views know of
+    int m_rows = 0; // the row count the attached views know of
 };
 
 } // namespace kestrane

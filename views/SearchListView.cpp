@@ -16,8 +16,8 @@ SearchListRowColors RowColorsForTag(int32_t kindTag)
     return {QColor(0, 128, 128), QColor(0, 128, 128), QColor(0, 255, 255)};
 }
 
-void DrawSearchListRow(QPainter &painter, const QRect &rect, const QString &text, int32_t kindTag,
-                       bool selected, const QColor &listBackground)
+void DrawSearchListRow(QPainter &painter, const QRect &rect, const QString &text, int32_t kindTag, bool selected,
+                       const QColor &listBackground)
 {
     const SearchListRowColors colors = RowColorsForTag(kindTag);
     const QColor background = selected ? colors.selectedBackground : listBackground;
@@ -41,8 +41,7 @@ QRect SearchListDelegate::TextRect(const QStyleOptionViewItem &option, const QMo
     return text;
 }
 
-void SearchListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                               const QModelIndex &index) const
+void SearchListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
@@ -71,9 +70,8 @@ void SearchListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         focus.QStyleOption::operator=(opt);
         focus.rect = textRect;
         focus.state |= QStyle::State_KeyboardFocusChange;
-        focus.backgroundColor = selected ? RowColorsForTag(index.data(SearchListModel::KindTagRole).toInt())
-                                               .selectedBackground
-                                         : base;
+        focus.backgroundColor =
+            selected ? RowColorsForTag(index.data(SearchListModel::KindTagRole).toInt()).selectedBackground : base;
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
     painter->restore();
@@ -143,7 +141,8 @@ bool SearchListView::SelectionInStep() const
 {
     SearchList &list = m_model->List();
     const QModelIndex current = currentIndex();
-    return list.SelectedCount() == m_selectedInWidget && (current.isValid() ? current.row() : -1) == list.CurrentIndex();
+    return list.SelectedCount() == m_selectedInWidget
+        && (current.isValid() ? current.row() : -1) == list.CurrentIndex();
 }
 
 void SearchListView::OnSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)

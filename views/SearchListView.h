@@ -23,8 +23,8 @@ struct SearchListRowColors {
 SearchListRowColors RowColorsForTag(int32_t kindTag);
 
 // Fills `rect` and draws `text` at its top left corner, without margin, in the row's colours.
-void DrawSearchListRow(QPainter &painter, const QRect &rect, const QString &text, int32_t kindTag,
-                       bool selected, const QColor &listBackground);
+void DrawSearchListRow(QPainter &painter, const QRect &rect, const QString &text, int32_t kindTag, bool selected,
+                       const QColor &listBackground);
 
 // The fixed row height at 96 dpi; a larger font makes the rows as high as its lines.
 constexpr int SearchListRowHeight = 13;
@@ -85,7 +85,7 @@ private:
     SearchListModel *m_model;
     bool m_applying = false;
     bool m_writing = false;
-    int m_selectedInWidget = 0;   // the list's selected count when the widget last matched it
+    int m_selectedInWidget = 0; // the list's selected count when the widget last matched it
 };
 
 } // namespace kestrane

@@ -6,9 +6,8 @@ namespace kestrane {
 
 const QList<QPersistentModelIndex> &SelectionOrder::Rows(const QItemSelectionModel &selection) const
 {
-    m_rows.removeIf([&selection](const QPersistentModelIndex &index) {
-        return !index.isValid() || !selection.isSelected(index);
-    });
+    m_rows.removeIf(
+        [&selection](const QPersistentModelIndex &index) { return !index.isValid() || !selection.isSelected(index); });
     return m_rows;
 }
 
@@ -18,7 +17,7 @@ void SelectionOrder::Join(const QList<QPersistentModelIndex> &rows)
     QList<QPersistentModelIndex> next;
     next.reserve(m_rows.size() + rows.size());
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if (joining.remove(*it))   // a row listed twice joins at its last place
+        if (joining.remove(*it)) // a row listed twice joins at its last place
             next.append(*it);
     }
     joining = QSet<QPersistentModelIndex>(rows.begin(), rows.end());

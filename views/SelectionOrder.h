@@ -24,7 +24,7 @@ public:
     void Leave(const QSet<QPersistentModelIndex> &rows);
 
 private:
-    mutable QList<QPersistentModelIndex> m_rows;   // front: joined last
+    mutable QList<QPersistentModelIndex> m_rows; // front: joined last
 };
 
 } // namespace kestrane

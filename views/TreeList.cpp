@@ -123,8 +123,7 @@ TreeList::TreeList(QWidget *parent) : QTreeWidget(parent)
     }
 
     connect(m_header, &TreeListHeader::ColumnPressed, this, &TreeList::HeaderClicked);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TreeList::OnSelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TreeList::OnSelectionChanged);
     connect(model(), &QAbstractItemModel::modelReset, this, [this] {
         m_selection.Clear();
         m_anchor = QPersistentModelIndex();
@@ -289,9 +288,9 @@ void TreeList::SetSelectionInOrder(const QList<QTreeWidgetItem *> &joinOrder, bo
         }
     }
     m_ownChange = true;
-    selectionModel()->select(selection, (clearFirst ? QItemSelectionModel::ClearAndSelect
-                                                    : QItemSelectionModel::Select)
-                                            | QItemSelectionModel::Rows);
+    selectionModel()->select(selection,
+                             (clearFirst ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select)
+                                 | QItemSelectionModel::Rows);
     m_ownChange = false;
 
     if (clearFirst)
@@ -393,8 +392,7 @@ bool TreeList::SortAscending() const
 
 // ---- events
 
-void TreeList::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
-                       const QModelIndex &index) const
+void TreeList::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QTreeWidget::drawRow(painter, option, index);
     painter->save();
@@ -406,8 +404,7 @@ void TreeList::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
     painter->restore();
 }
 
-QItemSelectionModel::SelectionFlags TreeList::selectionCommand(const QModelIndex &index,
-                                                               const QEvent *event) const
+QItemSelectionModel::SelectionFlags TreeList::selectionCommand(const QModelIndex &index, const QEvent *event) const
 {
     // Mouse presses are handled by ClickRow, so that the selection list learns their order.
     if (event) {
@@ -430,8 +427,8 @@ void TreeList::mousePressEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(pos);
     if (event->button() == Qt::LeftButton && index.isValid()) {
         const QRect first = visualRect(index.siblingAtColumn(0));
-        const bool onBranch = model()->hasChildren(index.siblingAtColumn(0))
-                              && pos.x() < first.left() && pos.x() >= first.left() - indentation();
+        const bool onBranch = model()->hasChildren(index.siblingAtColumn(0)) && pos.x() < first.left()
+            && pos.x() >= first.left() - indentation();
         if (!onBranch)
             ClickRow(itemFromIndex(index), event->modifiers());
     } else if (event->button() == Qt::RightButton && index.isValid()) {

@@ -26,7 +26,7 @@ QPixmap MakeArrow(bool pointsDown)
         p.setPen(outline);
         p.drawLine(right, tip);
         p.drawLine(left, tip);
-        p.setPen(lit);            // light from above: the top edge is lit
+        p.setPen(lit); // light from above: the top edge is lit
         p.drawLine(left, right);
     } else {
         const QPoint tip(6, 4), right(10, 8), left(2, 8);
@@ -36,7 +36,7 @@ QPixmap MakeArrow(bool pointsDown)
         p.setPen(outline);
         p.drawLine(tip, right);
         p.drawLine(left, right);
-        p.setPen(lit);            // light from the left: the left edge is lit
+        p.setPen(lit); // light from the left: the left edge is lit
         p.drawLine(left, tip);
     }
     return pixmap;

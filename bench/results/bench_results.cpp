@@ -19,14 +19,17 @@ const std::vector<std::vector<QString>> &Domains()
 {
     static const std::vector<std::vector<QString>> domains = [] {
         QRandomGenerator rng(42);
-        const QStringList words = {"file server", "Printer", "desk", "build agent", "", "Lab", "lab",
-                                   "reception", "backup", "Öffice", "test box", ""};
+        const QStringList words = {"file server", "Printer",   "desk",   "build agent", "",         "Lab",
+                                   "lab",         "reception", "backup", "Öffice",      "test box", ""};
         std::vector<std::vector<QString>> out(DomainCount);
         for (int i = 0; i < ComputerCount; ++i) {
             const int d = i % DomainCount;
-            const QString name = QStringLiteral("%1%2").arg(rng.bounded(2) ? "pc" : "PC").arg(rng.bounded(100000), 5, 10, QLatin1Char('0'));
+            const QString name = QStringLiteral("%1%2")
+                                     .arg(rng.bounded(2) ? "pc" : "PC")
+                                     .arg(rng.bounded(100000), 5, 10, QLatin1Char('0'));
             const QString ip = QStringLiteral("10.%1.%2.%3").arg(d).arg(rng.bounded(256)).arg(rng.bounded(256));
-            const QString comment = words.at(rng.bounded(words.size())) + (rng.bounded(3) ? QString::number(rng.bounded(50)) : QString());
+            const QString comment =
+                words.at(rng.bounded(words.size())) + (rng.bounded(3) ? QString::number(rng.bounded(50)) : QString());
             out[static_cast<std::size_t>(d)].push_back(name + ';' + ip + ';' + comment);
         }
         return out;
@@ -40,7 +43,8 @@ void Build(TreeList &tree)
     for (int d = 0; d < DomainCount; ++d) {
         const auto &rows = Domains()[static_cast<std::size_t>(d)];
         QTreeWidgetItem *domain = tree.AddChildRow(
-            provider, QStringLiteral("DOMAIN%1 (#%2)").arg((d * 37) % DomainCount, 2, 10, QLatin1Char('0')).arg(rows.size()));
+            provider,
+            QStringLiteral("DOMAIN%1 (#%2)").arg((d * 37) % DomainCount, 2, 10, QLatin1Char('0')).arg(rows.size()));
         for (const QString &row : rows)
             tree.AddChildRow(domain, row);
     }
@@ -97,7 +101,7 @@ void BM_Sort(benchmark::State &state)
         QApplication::processEvents();
         state.ResumeTiming();
         tree->SortRows(column, ascending);
-        QApplication::processEvents();   // the view lays the rows out again
+        QApplication::processEvents(); // the view lays the rows out again
     }
 }
 BENCHMARK(BM_Sort)

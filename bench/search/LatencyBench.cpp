@@ -56,9 +56,7 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_clock.restart()); });
     }
     void Start()
     {
@@ -156,7 +154,8 @@ void BM_FullSearch400MatchesAt50ms(benchmark::State &state)
         longestGap = std::max(longestGap, f.longestGapMs);
         found = window.StatusPanel(3);
         Report(state, f, longestGap);
-        if (found != QLatin1String("found # : 400") || !window.Dump().contains(QLatin1String("host-9-93;10.1.9.93;server")))
+        if (found != QLatin1String("found # : 400")
+            || !window.Dump().contains(QLatin1String("host-9-93;10.1.9.93;server")))
             state.SkipWithError("the run did not find the 400 servers with their addresses");
     }
 }
@@ -183,7 +182,8 @@ void BM_WalkSlowWorkgroups(benchmark::State &state)
         EventLoopSearchWindow window;
         SearchLookAhead lookAhead;
         lookAhead.domains = int(state.range(0));
-        SearchEngine engine(list, window, std::make_shared<SlowResolver>(), browser, {}, lookAhead, WorkerPool::Create());
+        SearchEngine engine(list, window, std::make_shared<SlowResolver>(), browser, {}, lookAhead,
+                            WorkerPool::Create());
         const RunFigures f = TimedRun(engine, true);
         longestGap = std::max(longestGap, f.longestGapMs);
         Report(state, f, longestGap);

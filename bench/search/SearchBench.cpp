@@ -32,8 +32,8 @@ public:
     }
 };
 
-const char *const Roles[] = {"file server", "print server", "workstation", "accounting desk", "build agent",
-                             "backup store", "reception", "lab machine"};
+const char *const Roles[] = {"file server", "print server", "workstation", "accounting desk",
+                             "build agent", "backup store", "reception",   "lab machine"};
 
 // 2 providers x 25 domains x 400 computers.
 QString SyntheticNetwork()
@@ -135,7 +135,7 @@ void BM_MatchOnly(benchmark::State &state)
     qint64 found = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        TNetTreeArr inventory = walked;   // fresh marks and caches, as in a new run
+        TNetTreeArr inventory = walked; // fresh marks and caches, as in a new run
         state.ResumeTiming();
         found = 0;
         for (const QString &p : net.patterns)

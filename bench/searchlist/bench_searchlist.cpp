@@ -45,8 +45,7 @@ void BM_Paste100000HostNames(benchmark::State &state)
         benchmark::DoNotOptimize(list);
     }
     state.counters["lines"] = count;
-    state.counters["contentNotices/iter"] =
-        benchmark::Counter(notices, benchmark::Counter::kAvgIterations);
+    state.counters["contentNotices/iter"] = benchmark::Counter(notices, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Paste100000HostNames)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -61,8 +60,7 @@ void BM_AddRange1001Addresses(benchmark::State &state)
         SearchList list;
         SilentFeedback feedback;
         AddFromInput(list, input, feedback);
-        if (list.ItemCount() != 1001 || feedback.boxes != 0 ||
-            list.ItemText(1000) != QStringLiteral("10.0.3.232")) {
+        if (list.ItemCount() != 1001 || feedback.boxes != 0 || list.ItemText(1000) != QStringLiteral("10.0.3.232")) {
             state.SkipWithError("the range was not added whole");
             break;
         }

@@ -20,7 +20,8 @@ using namespace kestrane;
 
 namespace {
 
-const QSet<QString> Expected = {QStringLiteral("WIN01 in Workgroup:OFFICE"), QStringLiteral("win02 in Domain:CORP.EXAMPLE"),
+const QSet<QString> Expected = {QStringLiteral("WIN01 in Workgroup:OFFICE"),
+                                QStringLiteral("win02 in Domain:CORP.EXAMPLE"),
                                 QStringLiteral("WIN03 in Workgroup:OFFICE")};
 bool g_failed = false;
 
@@ -38,7 +39,8 @@ void BM_KestraneDiscovery(benchmark::State &state)
         QSet<QString> found;
         qint64 last = 0;
         for (const wsd::Host &h : round.hosts) {
-            const QString kind = h.info.membership == wsd::Membership::Domain ? QStringLiteral("Domain") : QStringLiteral("Workgroup");
+            const QString kind =
+                h.info.membership == wsd::Membership::Domain ? QStringLiteral("Domain") : QStringLiteral("Workgroup");
             found.insert(QStringLiteral("%1 in %2:%3").arg(h.info.name, kind, h.info.group));
             last = std::max(last, h.receivedMs);
         }
@@ -53,7 +55,8 @@ void BM_KestraneDiscovery(benchmark::State &state)
 
 void BM_WsddDiscovery(benchmark::State &state)
 {
-    const QString wsdd = QStandardPaths::findExecutable(QStringLiteral("wsdd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    const QString wsdd = QStandardPaths::findExecutable(QStringLiteral("wsdd"),
+                                                        {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     if (wsdd.isEmpty()) {
         Fail(state, QStringLiteral("wsdd is missing"));
         return;
@@ -65,8 +68,9 @@ void BM_WsddDiscovery(benchmark::State &state)
         process.setProcessChannelMode(QProcess::MergedChannels);
         QElapsedTimer clock;
         clock.start();
-        process.start(wsdd, {QStringLiteral("--discovery"), QStringLiteral("--no-host"), QStringLiteral("-i"),
-                             QStringLiteral("eth0"), QStringLiteral("-4"), QStringLiteral("-s"), QStringLiteral("-v")});
+        process.start(wsdd,
+                      {QStringLiteral("--discovery"), QStringLiteral("--no-host"), QStringLiteral("-i"),
+                       QStringLiteral("eth0"), QStringLiteral("-4"), QStringLiteral("-s"), QStringLiteral("-v")});
         QSet<QString> found;
         QByteArray pending;
         double firstOutput = -1, firstHost = -1;

@@ -23,7 +23,7 @@ namespace {
 constexpr int TimeoutMs = 30000;
 
 // Runs this thread's event loop until `done()` holds (at most `boundMs`).
-template <typename Done>
+template<typename Done>
 void SpinUntil(Done done, int boundMs)
 {
     QElapsedTimer clock;

@@ -90,9 +90,9 @@ void CheckPeopleText(const QString &text)
     Require(!text.isEmpty() && text == text.trimmed(), "people's text trimmed and not empty");
     for (const char32_t c : text.toUcs4()) {
         const auto category = QChar::category(c);
-        Require(category != QChar::Other_Control && category != QChar::Other_Format
-                    && category != QChar::Separator_Line && category != QChar::Separator_Paragraph
-                    && category != QChar::Other_Surrogate && category != QChar::Other_NotAssigned,
+        Require(category != QChar::Other_Control && category != QChar::Other_Format && category != QChar::Separator_Line
+                    && category != QChar::Separator_Paragraph && category != QChar::Other_Surrogate
+                    && category != QChar::Other_NotAssigned,
                 "no control, format or separator character in people's text");
     }
 }
@@ -128,7 +128,7 @@ void RunCollector(QByteArrayView bytes)
             packet[1] = char(*id & 0xff);
         }
         collector.Take(packet, from);
-        from = packet.size() % 3 == 0 ? from + 1 : from;   // now and then another sender
+        from = packet.size() % 3 == 0 ? from + 1 : from; // now and then another sender
         questions += collector.TakeQuestions().size();
     }
     Require(questions <= size_t(1 + MaxServiceTypes + 2 * MaxServiceInstances + MaxMdnsHosts), "questions bounded");

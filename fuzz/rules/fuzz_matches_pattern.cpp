@@ -101,8 +101,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Megabyte texts and patterns, which the mutator reaches only slowly.
     const QString big = Megabyte(QStringLiteral("ab*\u0131I"));
-    for (const QString &pattern : {QStringLiteral("*ab*"), big, QStringLiteral("*") + big,
-                                   big + QStringLiteral("*"), QStringLiteral("*") + big + QStringLiteral("*")}) {
+    for (const QString &pattern : {QStringLiteral("*ab*"), big, QStringLiteral("*") + big, big + QStringLiteral("*"),
+                                   QStringLiteral("*") + big + QStringLiteral("*")}) {
         Check(big, pattern, false);
         Check(pattern, big, false);
     }

@@ -18,10 +18,9 @@ bool IsKnownMessage(const QString &message, const QString &text)
     const QString unit = QStringLiteral(" (UIPAddrUtils, line ");
     const QString bracketed = QStringLiteral("IPAddressString[") + text + QStringLiteral("]");
     const QStringList known = {
-        QStringLiteral("Illegal length for IPString![") + text + QStringLiteral("(") +
-            QString::number(text.size()) + QStringLiteral(")]") + unit + QStringLiteral("82)"),
-        QStringLiteral("Must include exactly 3 dots! [") + text + QStringLiteral("]") + unit +
-            QStringLiteral("85)"),
+        QStringLiteral("Illegal length for IPString![") + text + QStringLiteral("(") + QString::number(text.size())
+            + QStringLiteral(")]") + unit + QStringLiteral("82)"),
+        QStringLiteral("Must include exactly 3 dots! [") + text + QStringLiteral("]") + unit + QStringLiteral("85)"),
         QStringLiteral("IPAddress must include 4 pieces of length 1..3. ") + bracketed,
         QStringLiteral("Leading zero not allowed. ") + bracketed,
         QStringLiteral("IP Address contains illegal symbols. ") + bracketed,
@@ -84,11 +83,11 @@ void CheckHelpers(const QString &text, int n)
         Require(e.message().contains(text), "message embeds the text");
     }
     const QString trimmed = TrimControl(text);
-    Require(trimmed.isEmpty() || (trimmed.front().unicode() > 32 && trimmed.back().unicode() > 32),
-            "trimmed ends");
+    Require(trimmed.isEmpty() || (trimmed.front().unicode() > 32 && trimmed.back().unicode() > 32), "trimmed ends");
     const QString upper = LocaleUpper(text);
     Require(upper.size() == text.size() && CaseKey(text).size() == text.size(), "case mapping keeps the length");
-    Require(SameTextIgnoreCase(text, text) && SameTextIgnoreCase(text, upper), "a text equals itself and its upper case");
+    Require(SameTextIgnoreCase(text, text) && SameTextIgnoreCase(text, upper),
+            "a text equals itself and its upper case");
 }
 
 void CheckAll(const uint8_t *data, size_t size)
@@ -107,8 +106,8 @@ void CheckAll(const uint8_t *data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Megabyte texts, which the mutator reaches only slowly.
-    for (const QByteArray &unit : {QByteArray("1.2.3.4"), QByteArray("\xff\xfe"), QByteArray("\0\r\n", 3),
-                                   QByteArray("%1")}) {
+    for (const QByteArray &unit :
+         {QByteArray("1.2.3.4"), QByteArray("\xff\xfe"), QByteArray("\0\r\n", 3), QByteArray("%1")}) {
         const QByteArray big = MegabyteOf(unit);
         CheckAll(reinterpret_cast<const uint8_t *>(big.constData()), static_cast<size_t>(big.size()));
     }

@@ -91,11 +91,11 @@ void CheckAll(const QString &text)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Megabyte lines and megabytes of short lines, which the mutator reaches only slowly.
-    for (const QByteArray &unit : {QByteArray("x"), QByteArray("1.2.3.4\r\n"), QByteArray("a,\r"),
-                                   QByteArray("\xc3\x28\n", 3)}) {
+    for (const QByteArray &unit :
+         {QByteArray("x"), QByteArray("1.2.3.4\r\n"), QByteArray("a,\r"), QByteArray("\xc3\x28\n", 3)}) {
         const QByteArray big = MegabyteOf(unit);
-        for (const QString &text : Decodings(reinterpret_cast<const uint8_t *>(big.constData()),
-                                             static_cast<size_t>(big.size())))
+        for (const QString &text :
+             Decodings(reinterpret_cast<const uint8_t *>(big.constData()), static_cast<size_t>(big.size())))
             CheckAll(text);
     }
     return 0;

@@ -59,7 +59,7 @@ void CheckName(const QString &name, bool blanks)
         const char16_t u = c.unicode();
         if (u < 128) {
             const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-                            || u == u'-' || u == u'_' || u == u'.' || (blanks && u == u' ');
+                || u == u'-' || u == u'_' || u == u'.' || (blanks && u == u' ');
             Require(ok, "ASCII in a name is only letters, digits, '-', '_' and '.'");
         } else {
             Require(c.isLetterOrNumber() && !c.isSurrogate(), "beyond ASCII a name holds letters and digits");

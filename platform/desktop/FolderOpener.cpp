@@ -16,13 +16,18 @@ bool IsValidFolderHostName(const QString &name)
         return false;
     for (const QChar ch : name) {
         switch (ch.unicode()) {
-        case '/': case '\\': case '@': case '?': case '#': case ':':
+        case '/':
+        case '\\':
+        case '@':
+        case '?':
+        case '#':
+        case ':':
             return false;
         default:
             break;
         }
-        if (ch.unicode() <= 0x20 || ch.unicode() == 0x7f || ch.isSpace()
-            || ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format)
+        if (ch.unicode() <= 0x20 || ch.unicode() == 0x7f || ch.isSpace() || ch.category() == QChar::Other_Control
+            || ch.category() == QChar::Other_Format)
             return false;
     }
     return true;
@@ -32,8 +37,7 @@ QString NetworkFolderUrl(const QString &name)
 {
     if (!IsValidFolderHostName(name))
         return {};
-    return QStringLiteral("smb://") + QString::fromLatin1(QUrl::toPercentEncoding(name))
-           + QLatin1Char('/');
+    return QStringLiteral("smb://") + QString::fromLatin1(QUrl::toPercentEncoding(name)) + QLatin1Char('/');
 }
 
 namespace {

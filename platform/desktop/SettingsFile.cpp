@@ -10,7 +10,7 @@ namespace kestrane {
 
 namespace {
 
-constexpr qint64 MaxFileSize = 1024 * 1024;   // a settings file is a few hundred bytes
+constexpr qint64 MaxFileSize = 1024 * 1024; // a settings file is a few hundred bytes
 
 QString Escape(const QString &text, bool isName)
 {
@@ -46,10 +46,18 @@ QString Unescape(const QString &text)
         }
         const QChar next = text.at(++i);
         switch (next.unicode()) {
-        case '\\': out += QLatin1Char('\\'); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 't': out += QLatin1Char('\t'); break;
+        case '\\':
+            out += QLatin1Char('\\');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
         case 'x': {
             bool ok = false;
             const QString hex = text.mid(i + 1, 2);
@@ -117,7 +125,7 @@ bool SettingsFile::Load(QString *error)
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!QFileInfo::exists(m_path))
-            return true;   // nothing stored yet
+            return true; // nothing stored yet
         return fail(file.errorString());
     }
     const QByteArray data = file.read(MaxFileSize + 1);
@@ -154,7 +162,7 @@ QList<QPair<QString, SettingsFile::Values>> SettingsFile::Parse(const QByteArray
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (current < 0 || eq <= 0)
-            continue;   // outside a section, or no name: not ours
+            continue; // outside a section, or no name: not ours
         const QString name = Unescape(line.left(eq).trimmed().toString());
         if (name.isEmpty())
             continue;
@@ -175,8 +183,7 @@ QByteArray SettingsFile::Format(const QList<QPair<QString, Values>> &sections)
         first = false;
         text += QLatin1Char('[') + Escape(section.first, true) + QStringLiteral("]\n");
         for (const auto &pair : section.second)
-            text += Escape(pair.first, true) + QLatin1Char('=') + Escape(pair.second, false)
-                    + QLatin1Char('\n');
+            text += Escape(pair.first, true) + QLatin1Char('=') + Escape(pair.second, false) + QLatin1Char('\n');
     }
     return text.toUtf8();
 }
@@ -223,8 +230,7 @@ bool SettingsFile::SaveSection(const QString &section, const Values &values, QSt
     const QString dir = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(dir)) {
         if (error)
-            *error = QStringLiteral("Failed to save settings to '%1': cannot create the folder '%2'")
-                         .arg(m_path, dir);
+            *error = QStringLiteral("Failed to save settings to '%1': cannot create the folder '%2'").arg(m_path, dir);
         return false;
     }
     QSaveFile file(m_path);

@@ -63,7 +63,7 @@ private:
     bool NameAt(qsizetype at, qsizetype *after, DnsName &out) const
     {
         out.clear();
-        qsizetype wireBytes = 1;   // the closing zero
+        qsizetype wireBytes = 1; // the closing zero
         qsizetype pos = at;
         bool jumped = false;
         for (int steps = 0; steps < 256; ++steps) {
@@ -80,7 +80,7 @@ private:
                     return false;
                 const qsizetype target = ((len & 0x3f) << 8) | uint8_t(m_data[pos + 1]);
                 if (target >= pos)
-                    return false;   // forwards or onto itself: could loop
+                    return false; // forwards or onto itself: could loop
                 if (!jumped)
                     *after = pos + 2;
                 jumped = true;
@@ -88,7 +88,7 @@ private:
                 continue;
             }
             if ((len & 0xc0) != 0 || len > MaxLabelBytes)
-                return false;   // extended label types are not used here
+                return false; // extended label types are not used here
             if (pos + 1 + len > m_data.size())
                 return false;
             wireBytes += 1 + len;
@@ -206,7 +206,7 @@ std::optional<DnsMessage> ParseDnsMessage(QByteArrayView data, Dialect dialect)
 bool IsPlainResponse(const DnsMessage &message, uint16_t id)
 {
     return message.id == id && message.IsResponse() && message.Opcode() == 0 && message.Rcode() == 0
-           && !message.IsTruncated();
+        && !message.IsTruncated();
 }
 
 Query MakeDnsQuery(uint16_t id, const DnsName &name, uint16_t type, std::function<bool(const DnsRecord &)> take)
@@ -221,7 +221,7 @@ Query MakeDnsQuery(uint16_t id, const DnsName &name, uint16_t type, std::functio
         for (const DnsRecord &record : message->records) {
             if (record.section == DnsRecord::Section::Answer && record.type == type
                 && (record.cls & 0x7fff) == rr::ClassIN && SameName(record.name, name))
-                return take(record);   // another responder may still answer well: a bad answer ends nothing
+                return take(record); // another responder may still answer well: a bad answer ends nothing
         }
         return false;
     };
@@ -313,7 +313,7 @@ std::optional<QByteArray> TxtString(QByteArrayView rdata, QByteArrayView key)
         if (equals == key.size() && SameCaseless(entry.first(equals), key))
             return entry.sliced(equals + 1).toByteArray();
         if (equals < 0 && SameCaseless(entry, key))
-            return std::nullopt;   // the key without a value
+            return std::nullopt; // the key without a value
     }
     return std::nullopt;
 }

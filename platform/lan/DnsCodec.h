@@ -20,7 +20,7 @@
 
 namespace kestrane::lan {
 
-using DnsName = QList<QByteArray>;   // labels, as on the wire, without dots
+using DnsName = QList<QByteArray>; // labels, as on the wire, without dots
 
 namespace rr {
 inline constexpr uint16_t A = 1;
@@ -28,8 +28,8 @@ inline constexpr uint16_t CNAME = 5;
 inline constexpr uint16_t PTR = 12;
 inline constexpr uint16_t TXT = 16;
 inline constexpr uint16_t SRV = 33;
-inline constexpr uint16_t NB = 0x20;       // NetBIOS general name service
-inline constexpr uint16_t NBSTAT = 0x21;   // NetBIOS node status (SRV's number in DNS)
+inline constexpr uint16_t NB = 0x20;     // NetBIOS general name service
+inline constexpr uint16_t NBSTAT = 0x21; // NetBIOS node status (SRV's number in DNS)
 inline constexpr uint16_t ClassIN = 1;
 } // namespace rr
 
@@ -60,7 +60,7 @@ struct DnsRecord {
     uint16_t type = 0;
     uint16_t cls = 0;
     uint32_t ttl = 0;
-    QByteArray rdata;   // raw record data
+    QByteArray rdata; // raw record data
     // DNS dialect: the name in PTR and CNAME data, SRV's target with its numbers.
     DnsName target;
     uint16_t srvPriority = 0;
@@ -72,7 +72,7 @@ struct DnsMessage {
     uint16_t id = 0;
     uint16_t flags = 0;
     std::vector<DnsQuestion> questions;
-    std::vector<DnsRecord> records;   // answers, then authority, then additional
+    std::vector<DnsRecord> records; // answers, then authority, then additional
 
     bool IsResponse() const { return (flags & flag::Response) != 0; }
     int Opcode() const { return (flags & flag::OpcodeMask) >> 11; }
@@ -88,7 +88,7 @@ bool IsPlainResponse(const DnsMessage &message, uint16_t id);
 // A query as it goes on the wire, and the test of a reply: `answered` is true when the reply
 // answers it and what the reply says was taken. A lookup builds its queries once, here.
 struct Query {
-    std::vector<QByteArray> packets;   // empty: the name cannot be written
+    std::vector<QByteArray> packets; // empty: the name cannot be written
     std::function<bool(QByteArrayView reply)> answered;
 };
 

@@ -53,7 +53,7 @@ bool IsLabelChar(QChar c)
 {
     if (c.unicode() < 128)
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
-               || c == u'_';
+            || c == u'_';
     return c.isLetterOrNumber() && !c.isSurrogate();
 }
 

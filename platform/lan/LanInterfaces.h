@@ -9,10 +9,10 @@ namespace kestrane::lan {
 
 struct LanInterface {
     QString name;
-    unsigned index = 0;       // the kernel's interface index
-    uint32_t address = 0;     // host order, as every address in this folder
+    unsigned index = 0;   // the kernel's interface index
+    uint32_t address = 0; // host order, as every address in this folder
     uint32_t netmask = 0;
-    bool broadcast = false;   // has a subnet broadcast address (not point-to-point, prefix < 31)
+    bool broadcast = false; // has a subnet broadcast address (not point-to-point, prefix < 31)
     bool multicast = false;
 
     uint32_t Broadcast() const { return address | ~netmask; }

@@ -26,14 +26,14 @@ struct Probe {
     struct Target {
         uint32_t address = 0;
         uint16_t port = 0;
-        const LanInterface *via = nullptr;   // multicast: the interface to send on
+        const LanInterface *via = nullptr; // multicast: the interface to send on
     };
     LanProtocol protocol = LanProtocol::None;
     uint16_t answerPort = 0;
     std::unique_ptr<UdpSocket> socket;
     std::vector<Target> targets;
-    Query query;            // its packets go to every target, every round
-    bool refused = false;   // no socket to send on: the probe is finished
+    Query query;          // its packets go to every target, every round
+    bool refused = false; // no socket to send on: the probe is finished
     // When set, instead of query.answered. Answer: the packet passed every check and was
     // taken. Finished: the peer answered, but with nothing we can use; the probe stops.
     std::function<RoundProtocol::Verdict(QByteArrayView packet, uint32_t from)> accept;
@@ -195,7 +195,8 @@ std::function<bool(const DnsRecord &)> TakeAddress(QString &out)
 
 // Adds a node status request to `address`; a reply fills `status`. With `needName` a reply
 // without a usable computer name finishes the probe without an answer.
-void AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, bool needName, std::optional<NodeStatus> &status)
+void AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, bool needName,
+                   std::optional<NodeStatus> &status)
 {
     Probe *probe = exchange.Add(LanProtocol::Netbios, NetbiosPort);
     if (probe == nullptr)
@@ -226,10 +227,10 @@ void AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, bo
 
 ForwardProtocols UsableProtocols(const LanQueryOptions &options)
 {
-    const bool anyBroadcast =
-        std::any_of(options.interfaces.begin(), options.interfaces.end(), [](const LanInterface &i) { return i.broadcast; });
-    const bool anyMulticast =
-        std::any_of(options.interfaces.begin(), options.interfaces.end(), [](const LanInterface &i) { return i.multicast; });
+    const bool anyBroadcast = std::any_of(options.interfaces.begin(), options.interfaces.end(),
+                                          [](const LanInterface &i) { return i.broadcast; });
+    const bool anyMulticast = std::any_of(options.interfaces.begin(), options.interfaces.end(),
+                                          [](const LanInterface &i) { return i.multicast; });
     return {options.netbios && anyBroadcast, options.llmnr && anyMulticast, options.mdns && anyMulticast};
 }
 
@@ -257,10 +258,10 @@ LanAnswer ForwardOnLan(const ForwardPlan &plan, const LanQueryOptions &options, 
 
     // The probes first, then the queries: each name goes into the codec once.
     Probe *netbios = plan.netbios ? AddBroadcast(exchange, options) : nullptr;
-    Probe *llmnr = plan.llmnr ? AddMulticast(exchange, LanProtocol::Llmnr, LlmnrGroup, LlmnrPort, 1, options, nullptr)
-                              : nullptr;
-    Probe *mdns = plan.mdns ? AddMulticast(exchange, LanProtocol::Mdns, MdnsGroup, MdnsPort, 255, options, nullptr)
-                            : nullptr;
+    Probe *llmnr =
+        plan.llmnr ? AddMulticast(exchange, LanProtocol::Llmnr, LlmnrGroup, LlmnrPort, 1, options, nullptr) : nullptr;
+    Probe *mdns =
+        plan.mdns ? AddMulticast(exchange, LanProtocol::Mdns, MdnsGroup, MdnsPort, 255, options, nullptr) : nullptr;
     if (netbios != nullptr) {
         const uint16_t workstationId = ids.Next();
         netbios->query = MakeNameQuery(workstationId, ids.Next(), *plan.netbios, TakeDotted(netbiosText));
@@ -276,7 +277,7 @@ LanAnswer ForwardOnLan(const ForwardPlan &plan, const LanQueryOptions &options, 
         answer.protocol = outcome.answered->protocol;
         answer.from = outcome.from;
         answer.text = answer.protocol == LanProtocol::Netbios ? netbiosText
-                      : answer.protocol == LanProtocol::Llmnr ? llmnrText
+            : answer.protocol == LanProtocol::Llmnr           ? llmnrText
                                                               : mdnsText;
     }
     return answer;
@@ -316,8 +317,8 @@ LanAnswer ReverseOnLan(uint32_t address, const LanQueryOptions &options, Clock::
     return answer;
 }
 
-std::optional<NodeStatus> QueryNodeStatus(uint32_t address, const LanQueryOptions &options,
-                                          Clock::time_point deadline, const Interrupt &interrupt)
+std::optional<NodeStatus> QueryNodeStatus(uint32_t address, const LanQueryOptions &options, Clock::time_point deadline,
+                                          const Interrupt &interrupt)
 {
     if (!IsPlausibleHostAddress(address) || !IsOnLink(options.interfaces, address))
         return std::nullopt;

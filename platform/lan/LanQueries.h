@@ -28,7 +28,7 @@ struct LanQueryOptions {
     bool netbios = true;
     bool llmnr = true;
     bool mdns = true;
-    std::vector<LanInterface> interfaces;   // where to ask, and whom to believe
+    std::vector<LanInterface> interfaces; // where to ask, and whom to believe
     int retransmitMs = 250;
     int sends = 3;
 };
@@ -36,9 +36,9 @@ struct LanQueryOptions {
 enum class LanProtocol { None, Netbios, Llmnr, Mdns };
 
 struct LanAnswer {
-    QString text;   // dotted address (forward) or checked name (reverse); empty: none
+    QString text; // dotted address (forward) or checked name (reverse); empty: none
     LanProtocol protocol = LanProtocol::None;
-    uint32_t from = 0;   // the address the answer came from
+    uint32_t from = 0; // the address the answer came from
     bool interrupted = false;
 };
 
@@ -57,7 +57,7 @@ LanAnswer ReverseOnLan(uint32_t address, const LanQueryOptions &options, Clock::
 
 // One node status request to `address` (UDP 137), for callers that want the workgroup or the
 // whole listing. nullopt: no answer that passed the checks by the deadline.
-std::optional<NodeStatus> QueryNodeStatus(uint32_t address, const LanQueryOptions &options,
-                                          Clock::time_point deadline, const Interrupt &interrupt = {});
+std::optional<NodeStatus> QueryNodeStatus(uint32_t address, const LanQueryOptions &options, Clock::time_point deadline,
+                                          const Interrupt &interrupt = {});
 
 } // namespace kestrane::lan

@@ -34,7 +34,7 @@ Shapes ShapesOf(const QString &name)
     QByteArray bytes;
     for (QChar c : name) {
         if (c.unicode() >= 0x80 || c == u' ')
-            return shapes;   // trailing blanks would be cut from a name in a reply, not here
+            return shapes; // trailing blanks would be cut from a name in a reply, not here
         bytes.append(char(c.unicode()));
     }
     shapes.netbios = bytes;

@@ -19,7 +19,7 @@ struct ForwardProtocols {
 
 // What a forward lookup of a name asks (none: the name is not for the LAN).
 struct ForwardPlan {
-    std::optional<QByteArray> netbios;   // upper-case NetBIOS name
+    std::optional<QByteArray> netbios; // upper-case NetBIOS name
     std::optional<DnsName> llmnr;
     std::optional<DnsName> mdns;
     bool Any() const { return netbios || llmnr || mdns; }

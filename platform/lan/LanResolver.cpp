@@ -35,7 +35,7 @@ struct SystemLookup {
     std::condition_variable finished;
     bool done = false;
     QString answer;
-    const int fd;   // readable once done (wakes the LAN queries' poll)
+    const int fd; // readable once done (wakes the LAN queries' poll)
 };
 
 LanResolver::Origin OriginOf(lan::LanProtocol protocol)

@@ -32,7 +32,7 @@
 namespace kestrane {
 
 struct LanResolverSettings {
-    int lanDeadlineMs = 1000;   // from the start of a lookup
+    int lanDeadlineMs = 1000; // from the start of a lookup
     bool netbios = true;
     bool llmnr = true;
     bool mdns = true;

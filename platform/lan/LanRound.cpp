@@ -103,13 +103,13 @@ RoundEnd RunRound(std::vector<RoundSocket> &sockets, RoundProtocol &protocol, co
             }
         }
         if (polled.empty())
-            return end;   // every socket is finished
+            return end; // every socket is finished
         if (wakeFd >= 0)
             fds.push_back({wakeFd, POLLIN, 0});
         const auto waitMs = std::chrono::ceil<Ms>(until - now).count();
         const int ready = poll(fds.data(), nfds_t(fds.size()), int(std::clamp<long long>(waitMs, 0, 60000)));
         if (ready < 0 && errno != EINTR)
-            return end;   // the sockets broke: keep what came
+            return end; // the sockets broke: keep what came
         if (ready <= 0)
             continue;
         bool news = false;

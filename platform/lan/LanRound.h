@@ -33,20 +33,20 @@ struct Interrupt {
 // A socket the engine reads, and whose datagrams it believes.
 struct RoundSocket {
     UdpSocket *socket = nullptr;
-    uint16_t answerPort = 0;               // answers come from this port
-    const std::vector<LanInterface> *believe = nullptr;   // of an address on these subnets
-    bool endsOnRefusal = false;            // a refusal finishes the socket (a host with nobody on the port)
-    bool finished = false;                 // nothing more is read on it
+    uint16_t answerPort = 0;                            // answers come from this port
+    const std::vector<LanInterface> *believe = nullptr; // of an address on these subnets
+    bool endsOnRefusal = false; // a refusal finishes the socket (a host with nobody on the port)
+    bool finished = false;      // nothing more is read on it
 };
 
 // What a protocol tells the engine. Times are milliseconds from the start of the exchange.
 class RoundProtocol {
 public:
     struct Sending {
-        bool pending = false;      // sends still wait for their turn (no quiet end meanwhile)
-        bool bufferFull = false;   // a socket's send buffer took no more: wake when it has room
-        qint64 lastMs = -1;        // when something last went out or was queued; -1: nothing yet
-        qint64 nextMs = -1;        // when something is due to go out again; -1: nothing
+        bool pending = false;    // sends still wait for their turn (no quiet end meanwhile)
+        bool bufferFull = false; // a socket's send buffer took no more: wake when it has room
+        qint64 lastMs = -1;      // when something last went out or was queued; -1: nothing yet
+        qint64 nextMs = -1;      // when something is due to go out again; -1: nothing
     };
     enum class Verdict { Ignore, News, Answer, Finished };
 
@@ -62,8 +62,8 @@ public:
 struct RoundLimits {
     Clock::time_point start;
     Clock::time_point deadline;
-    int quietMs = -1;          // -1: no quiet end
-    int tickMs = -1;           // the longest wait; -1: none
+    int quietMs = -1; // -1: no quiet end
+    int tickMs = -1;  // the longest wait; -1: none
     int maxReadsPerWake = 64;
     const std::atomic<bool> *cancel = nullptr;
     Interrupt interrupt;
@@ -71,8 +71,8 @@ struct RoundLimits {
 
 struct RoundEnd {
     enum class Why { Done, Answered, Cancelled, Interrupted } why = Why::Done;
-    size_t index = 0;     // Answered: the socket
-    uint32_t from = 0;    // Answered: the sender
+    size_t index = 0;  // Answered: the socket
+    uint32_t from = 0; // Answered: the sender
 };
 
 RoundEnd RunRound(std::vector<RoundSocket> &sockets, RoundProtocol &protocol, const RoundLimits &limits);
@@ -86,9 +86,9 @@ struct DiscoveryOptions {
 };
 
 struct DiscoveryResult {
-    bool ok = false;          // false: cancelled, or no socket could be opened
+    bool ok = false; // false: cancelled, or no socket could be opened
     bool cancelled = false;
-    int interfaces = 0;       // interfaces asked on
+    int interfaces = 0; // interfaces asked on
     qint64 elapsedMs = 0;
 };
 
@@ -131,7 +131,7 @@ Result RunDiscovery(const DiscoveryOptions &options, const std::atomic<bool> *ca
             return result;
         const auto protocol = ask(round, result);
         if (!protocol) {
-            result.ok = true;   // no LAN to ask: nothing to find
+            result.ok = true; // no LAN to ask: nothing to find
             return result;
         }
         if (round.Run(*protocol, answerPort))

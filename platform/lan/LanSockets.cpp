@@ -99,8 +99,8 @@ UdpSocket::Sent UdpSocket::SendTo(QByteArrayView packet, uint32_t address, uint1
     }
 }
 
-UdpSocket::Received UdpSocket::Receive(DatagramBuffer &buffer, qsizetype &length, DatagramSender &from,
-                                       uint16_t port, const std::vector<LanInterface> &believe)
+UdpSocket::Received UdpSocket::Receive(DatagramBuffer &buffer, qsizetype &length, DatagramSender &from, uint16_t port,
+                                       const std::vector<LanInterface> &believe)
 {
     sockaddr_in source{};
     socklen_t sourceLength = sizeof source;

@@ -10,7 +10,7 @@
 namespace kestrane::lan {
 namespace {
 
-constexpr uint32_t MdnsGroupAddress = 0xe00000fb;   // 224.0.0.251
+constexpr uint32_t MdnsGroupAddress = 0xe00000fb; // 224.0.0.251
 
 char AsciiLower(char c)
 {
@@ -52,7 +52,7 @@ const DnsName &DeviceInfoType()
 
 bool IsClassIn(uint16_t cls)
 {
-    return (cls & 0x7fff) == rr::ClassIN;   // the top bit is multicast DNS's cache-flush bit
+    return (cls & 0x7fff) == rr::ClassIN; // the top bit is multicast DNS's cache-flush bit
 }
 
 } // namespace
@@ -361,9 +361,9 @@ public:
 private:
     struct Pending {
         MdnsCollector::Question question;
-        int sends = 0;          // rounds of sending begun
-        int queued = 0;         // sends of the current round still waiting
-        qint64 sentMs = -1;     // when the current round went out on every link
+        int sends = 0;      // rounds of sending begun
+        int queued = 0;     // sends of the current round still waiting
+        qint64 sentMs = -1; // when the current round went out on every link
     };
     struct Queued {
         size_t question;

@@ -111,7 +111,7 @@ private:
     struct Host {
         MdnsHost info;
         int services = 0;
-        QStringList listed;      // instance names already in info.instances, upper-cased
+        QStringList listed; // instance names already in info.instances, upper-cased
         bool askedDeviceInfo = false;
     };
 
@@ -124,19 +124,19 @@ private:
 
     TransactionIds m_ids;
     std::map<uint16_t, Asked> m_asked;
-    std::map<QByteArray, uint16_t> m_askedByKey;   // name key and type -> id
+    std::map<QByteArray, uint16_t> m_askedByKey; // name key and type -> id
     std::vector<Question> m_outbox;
-    std::set<QByteArray> m_types;                  // type keys
+    std::set<QByteArray> m_types; // type keys
     std::map<uint32_t, int> m_typesFrom;
-    std::map<QByteArray, Instance> m_instances;    // instance key -> instance
+    std::map<QByteArray, Instance> m_instances; // instance key -> instance
     std::map<uint32_t, int> m_instancesFrom;
-    std::map<QByteArray, int> m_deviceInfoAsked;   // device-info name key -> host index
+    std::map<QByteArray, int> m_deviceInfoAsked; // device-info name key -> host index
     std::vector<Host> m_hosts;
     std::map<QByteArray, int> m_hostByKey;
 };
 
 struct MdnsRoundResult : DiscoveryResult {
-    int questions = 0;        // questions asked (each once, however often it went out)
+    int questions = 0; // questions asked (each once, however often it went out)
     std::vector<MdnsHost> hosts;
 };
 

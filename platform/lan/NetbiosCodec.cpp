@@ -109,8 +109,8 @@ std::optional<NodeStatus> ReadNodeStatusResponse(QByteArrayView packet, uint16_t
         return std::nullopt;
     const DnsName asked = WildcardName();
     for (const DnsRecord &record : message->records) {
-        if (record.section != DnsRecord::Section::Answer || record.type != rr::NBSTAT
-            || record.cls != rr::ClassIN || !SameName(record.name, asked))
+        if (record.section != DnsRecord::Section::Answer || record.type != rr::NBSTAT || record.cls != rr::ClassIN
+            || !SameName(record.name, asked))
             continue;
         const QByteArray &data = record.rdata;
         if (data.isEmpty())

@@ -12,7 +12,7 @@
 namespace kestrane::lan {
 
 namespace nbsuffix {
-inline constexpr uint8_t Workstation = 0x00;   // a computer's name, or its workgroup (group)
+inline constexpr uint8_t Workstation = 0x00; // a computer's name, or its workgroup (group)
 inline constexpr uint8_t Server = 0x20;
 } // namespace nbsuffix
 
@@ -47,17 +47,17 @@ QByteArray BuildNodeStatusRequest(uint16_t id);
 std::optional<uint32_t> ReadNameQueryResponse(QByteArrayView packet, uint16_t id, const QByteArray &encodedName);
 
 struct NodeName {
-    QByteArray raw;      // the 15 name bytes as sent
+    QByteArray raw; // the 15 name bytes as sent
     uint8_t suffix = 0;
     uint16_t flags = 0;
     bool IsGroup() const { return (flags & nbflag::Group) != 0; }
 };
 
 struct NodeStatus {
-    std::vector<NodeName> names;   // every entry, as listed
-    QString computer;   // the first unique active name of type 0x00, else 0x20, that passes the checks
-    QString workgroup;  // the first group name of type 0x00 that passes the checks; may be empty
-    QByteArray mac;     // the unit id (6 bytes; Samba sends zeros), empty when not sent
+    std::vector<NodeName> names; // every entry, as listed
+    QString computer;            // the first unique active name of type 0x00, else 0x20, that passes the checks
+    QString workgroup;           // the first group name of type 0x00 that passes the checks; may be empty
+    QByteArray mac;              // the unit id (6 bytes; Samba sends zeros), empty when not sent
 };
 
 // A node status response to the request `id`. nullopt for anything else, or when the listing

@@ -42,7 +42,7 @@ bool HasGroupEntry(const NodeStatus &status)
 {
     return std::any_of(status.names.begin(), status.names.end(), [](const NodeName &name) {
         return name.IsGroup() && name.suffix == nbsuffix::Workstation
-               && (name.flags & (nbflag::Conflict | nbflag::Deregistering)) == 0;
+            && (name.flags & (nbflag::Conflict | nbflag::Deregistering)) == 0;
     });
 }
 
@@ -133,7 +133,7 @@ public:
             return Verdict::Ignore;
         auto host = ReadNeighbour(datagram, asked->second.id, from);
         if (!host)
-            return Verdict::Ignore;   // another copy may still come right
+            return Verdict::Ignore; // another copy may still come right
         asked->second.answered = true;
         host->receivedMs = nowMs;
         m_hosts.push_back(std::move(*host));
@@ -168,7 +168,7 @@ private:
                 return Blocked::Buffer;
             case UdpSocket::Sent::NoBuffers:
             case UdpSocket::Sent::Interrupted:
-                return Blocked::Other;   // try again at the next tick
+                return Blocked::Other; // try again at the next tick
             case UdpSocket::Sent::Ok:
                 asked.sent = true;
                 ++m_sent;
@@ -176,7 +176,7 @@ private:
                 break;
             case UdpSocket::Sent::Refused:
             case UdpSocket::Sent::Failed:
-                break;   // unreachable or refused by a local rule: this address is skipped
+                break; // unreachable or refused by a local rule: this address is skipped
             }
             ++m_next;
         }

@@ -37,10 +37,10 @@ struct NodeStatusRoundOptions : DiscoveryOptions {};
 std::vector<uint32_t> NodeStatusTargets(const std::vector<LanInterface> &interfaces);
 
 struct NetbiosHost {
-    QString computer;        // its unique name of type 0x00 (else 0x20)
-    QString workgroup;       // its group name of type 0x00; empty when it has none
-    uint32_t address = 0;    // where the answer came from (host order)
-    qint64 receivedMs = 0;   // from the start of the round
+    QString computer;      // its unique name of type 0x00 (else 0x20)
+    QString workgroup;     // its group name of type 0x00; empty when it has none
+    uint32_t address = 0;  // where the answer came from (host order)
+    qint64 receivedMs = 0; // from the start of the round
 };
 
 // A node status answer from `from` to the request `id`, as the round takes it: nullopt for
@@ -50,8 +50,8 @@ struct NetbiosHost {
 std::optional<NetbiosHost> ReadNeighbour(QByteArrayView packet, uint16_t id, uint32_t from);
 
 struct NetbiosGroup {
-    QString name;                        // the workgroup; empty for hosts without one
-    std::vector<NetbiosHost> computers;  // in the order they answered; each name once
+    QString name;                       // the workgroup; empty for hosts without one
+    std::vector<NetbiosHost> computers; // in the order they answered; each name once
 };
 
 // The hosts by workgroup (names compared without regard to case, the first spelling kept), the
@@ -59,12 +59,12 @@ struct NetbiosGroup {
 // own (empty name), placed the same way.
 std::vector<NetbiosGroup> GroupByWorkgroup(const std::vector<NetbiosHost> &hosts);
 
-struct NodeStatusRoundResult : DiscoveryResult {   // interfaces: those whose subnet was asked
-    int targets = 0;          // addresses to ask
-    int sent = 0;             // requests that went out
-    qint64 sentMs = -1;       // when the last one went out
-    int sendBufferBytes = 0;  // the socket's send buffer as the system granted it
-    std::vector<NetbiosHost> hosts;   // in the order they answered, one per address
+struct NodeStatusRoundResult : DiscoveryResult { // interfaces: those whose subnet was asked
+    int targets = 0;                             // addresses to ask
+    int sent = 0;                                // requests that went out
+    qint64 sentMs = -1;                          // when the last one went out
+    int sendBufferBytes = 0;                     // the socket's send buffer as the system granted it
+    std::vector<NetbiosHost> hosts;              // in the order they answered, one per address
 };
 
 NodeStatusRoundResult RunNodeStatusRound(const NodeStatusRoundOptions &options, const std::atomic<bool> *cancel);

@@ -8,8 +8,7 @@ namespace {
 class NetbiosProvider final : public RoundProvider {
 public:
     NetbiosProvider(lan::NodeStatusRoundOptions options, std::shared_ptr<DiscoveredAddresses> addresses)
-        : RoundProvider(QString::fromLatin1(NetbiosProviderName), std::move(addresses)),
-          m_options(std::move(options))
+        : RoundProvider(QString::fromLatin1(NetbiosProviderName), std::move(addresses)), m_options(std::move(options))
     {
     }
 

@@ -83,8 +83,8 @@ SmbContext::SmbContext(const ContextSettings &settings)
     m_ctx = std::move(ctx);
 }
 
-void SmbContext::AuthTrampoline(SMBCCTX *c, const char *, const char *, char *, int, char *user,
-                                int userLen, char *password, int passwordLen)
+void SmbContext::AuthTrampoline(SMBCCTX *c, const char *, const char *, char *, int, char *user, int userLen,
+                                char *password, int passwordLen)
 {
     const auto *self = static_cast<const SmbContext *>(smbc_getOptionUserData(c));
     if (self != nullptr)
@@ -122,8 +122,7 @@ void SmbContext::List(const char *url, StreamWriter &out)
         // Both texts are read up to their NUL; the lengths in the entry are not trusted.
         const QByteArray comment = TextToNul(e->comment);
         const QByteArray name = TextToNul(e->name);
-        out.Entry(e->smbc_type, name.constData(), size_t(name.size()), comment.constData(),
-                  size_t(comment.size()));
+        out.Entry(e->smbc_type, name.constData(), size_t(name.size()), comment.constData(), size_t(comment.size()));
     }
     smbc_getFunctionClosedir(c)(c, dir);
     out.End(error);

@@ -13,7 +13,7 @@ namespace kestrane::smb {
 
 struct ContextSettings {
     int timeoutMs = 5000;
-    std::string configFile;   // loaded after the library's defaults; empty: none
+    std::string configFile; // loaded after the library's defaults; empty: none
     int debugLevel = 0;
 };
 
@@ -35,8 +35,8 @@ private:
         void operator()(SMBCCTX *c) const { smbc_free_context(c, 1); }
     };
     // The library calls this for credentials; browsing always logs on anonymously.
-    static void AuthTrampoline(SMBCCTX *c, const char *server, const char *share, char *workgroup,
-                               int workgroupLen, char *user, int userLen, char *password, int passwordLen);
+    static void AuthTrampoline(SMBCCTX *c, const char *server, const char *share, char *workgroup, int workgroupLen,
+                               char *user, int userLen, char *password, int passwordLen);
     void Authenticate(char *user, int userLen, char *password, int passwordLen) const;
 
     std::unique_ptr<SMBCCTX, Free> m_ctx;

@@ -55,7 +55,10 @@ private:
 
 } // namespace
 
-StreamWriter::StreamWriter() { m_bytes.append(Magic, MagicLen); }
+StreamWriter::StreamWriter()
+{
+    m_bytes.append(Magic, MagicLen);
+}
 
 void StreamWriter::U32(uint32_t v)
 {
@@ -63,8 +66,7 @@ void StreamWriter::U32(uint32_t v)
     m_bytes.append(b, 4);
 }
 
-void StreamWriter::Entry(uint32_t type, const char *name, size_t nameLen, const char *comment,
-                         size_t commentLen)
+void StreamWriter::Entry(uint32_t type, const char *name, size_t nameLen, const char *comment, size_t commentLen)
 {
     nameLen = std::min(nameLen, size_t(MaxFieldBytes));
     commentLen = std::min(commentLen, size_t(MaxFieldBytes));
@@ -111,7 +113,10 @@ RawListing ParseStream(const QByteArray &bytes)
     }
 }
 
-QByteArray WorkgroupListUrl() { return QByteArrayLiteral("smb://"); }
+QByteArray WorkgroupListUrl()
+{
+    return QByteArrayLiteral("smb://");
+}
 
 QByteArray ServerListUrl(const QString &workgroup)
 {
@@ -119,8 +124,8 @@ QByteArray ServerListUrl(const QString &workgroup)
     QByteArray url = QByteArrayLiteral("smb://");
     for (const char ch : workgroup.toUtf8()) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '.' || c == '_' || c == '~';
         if (plain) {
             url.append(ch);
         } else {

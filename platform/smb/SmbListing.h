@@ -16,13 +16,13 @@ constexpr uint32_t TypeServer = 2;
 
 struct RawEntry {
     uint32_t type = 0;
-    QByteArray name;     // as the library delivered it (UTF-8), without the terminating NUL
+    QByteArray name; // as the library delivered it (UTF-8), without the terminating NUL
     QByteArray comment;
 };
 
 struct RawListing {
-    bool complete = false;   // the stream ended with its end mark
-    int error = 0;           // errno of the failed open or read; 0 when the listing ended normally
+    bool complete = false; // the stream ended with its end mark
+    int error = 0;         // errno of the failed open or read; 0 when the listing ended normally
     std::vector<RawEntry> entries;
 };
 
@@ -59,9 +59,9 @@ QByteArray ServerListUrl(const QString &workgroup);
 // The outcome of a request whose listing failed with errno `error`.
 enum class Level { Workgroups, Servers };
 enum class Outcome {
-    Listed,        // the records are the listing
-    Empty,         // nothing to list: no master browser answers on this network
-    Unreachable,   // the container cannot be opened
+    Listed,      // the records are the listing
+    Empty,       // nothing to list: no master browser answers on this network
+    Unreachable, // the container cannot be opened
 };
 Outcome MapBrowseError(int error, Level level);
 

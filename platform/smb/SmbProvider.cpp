@@ -74,8 +74,7 @@ struct HelperRun {
 void EndChild(pid_t pid)
 {
     kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
 // A helper process of ours: its answer comes on `answer`; a helper started ahead of its
@@ -202,10 +201,10 @@ HelperRun Collect(Child &child, const std::atomic<bool> *cancel, int hardLimitMs
     char buffer[16384];
     for (;;) {
         if (cancel != nullptr && cancel->load())
-            return run;   // ~Child ends it
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - child.started)
-                                 .count();
+            return run; // ~Child ends it
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - child.started)
+                .count();
         if (elapsed >= hardLimitMs)
             return run;
         int sliceMs = PollSliceMs;
@@ -248,7 +247,7 @@ HelperRun Collect(Child &child, const std::atomic<bool> *cancel, int hardLimitMs
             return run;
         }
         if (i >= 1000 || (cancel != nullptr && cancel->load()))
-            return run;   // ~Child ends it
+            return run; // ~Child ends it
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     child.Release();
@@ -408,7 +407,7 @@ private:
 
     SmbOptions m_options;
     std::mutex m_mutex;
-    std::deque<Child> m_spares;   // helpers started ahead, waiting for their URL
+    std::deque<Child> m_spares; // helpers started ahead, waiting for their URL
 };
 
 bool IsExecutable(const QString &path)
@@ -426,7 +425,8 @@ QString DefaultSmbHelperPath()
     if (QCoreApplication::instance() != nullptr) {
         const QString programDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
         // Beside the program (a build tree), then where an install puts it relative to the program.
-        candidates << programDir + name << QDir::cleanPath(programDir + QStringLiteral(KESTRANE_SMB_HELPER_RELATIVE_PATH));
+        candidates << programDir + name
+                   << QDir::cleanPath(programDir + QStringLiteral(KESTRANE_SMB_HELPER_RELATIVE_PATH));
     }
     // An installed program takes the installed helper before one in a build tree.
     candidates << QStringLiteral(KESTRANE_SMB_HELPER_INSTALL_PATH) << QStringLiteral(KESTRANE_SMB_HELPER_BUILD_PATH);

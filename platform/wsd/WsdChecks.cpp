@@ -9,7 +9,7 @@ bool IsLabelChar(QChar c)
 {
     if (c.unicode() < 128)
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
-               || c == u'_';
+            || c == u'_';
     // Names in the local language are allowed; only letters and digits, never symbols.
     return c.isLetterOrNumber() && !c.isSurrogate();
 }

@@ -19,10 +19,10 @@ namespace kestrane::wsd {
 namespace {
 
 constexpr int TickMs = 10;
-constexpr int ProbeRepeatMs = 120;       // one repetition of the Probe, as UDP may drop it
-constexpr int MinResolveWaitMs = 600;    // responders may delay a reply by up to 0.5 s
+constexpr int ProbeRepeatMs = 120;    // one repetition of the Probe, as UDP may drop it
+constexpr int MinResolveWaitMs = 600; // responders may delay a reply by up to 0.5 s
 constexpr int MaxSeenMessages = 4096;
-constexpr int MaxEndpointsPerSender = 32;   // one chatty host cannot crowd out the others
+constexpr int MaxEndpointsPerSender = 32; // one chatty host cannot crowd out the others
 constexpr int ReceiveBufferBytes = 1 << 20;
 
 class Round {
@@ -35,14 +35,14 @@ public:
         if (!QCoreApplication::instance())
             return result;
         if (m_cancel && m_cancel->load()) {
-            result.cancelled = true;   // nothing sent
+            result.cancelled = true; // nothing sent
             return result;
         }
         m_clock.start();
         OpenLinks();
         result.interfaces = int(m_links.size());
         if (m_links.empty()) {
-            result.ok = m_openFailures == 0;   // no LAN at all: nothing to find
+            result.ok = m_openFailures == 0; // no LAN at all: nothing to find
             return result;
         }
         m_fetcher = std::make_unique<MetadataFetcher>(MaxMetadataBytes, m_options.getTimeoutMs);
@@ -186,9 +186,8 @@ private:
 
     void SendResolve(const QString &key, Endpoint &endpoint)
     {
-        m_links[endpoint.link].socket->writeDatagram(BuildResolve(endpoint.resolveId, key),
-                                                    QHostAddress(QString::fromLatin1(MulticastAddress)),
-                                                    DiscoveryPort);
+        m_links[endpoint.link].socket->writeDatagram(
+            BuildResolve(endpoint.resolveId, key), QHostAddress(QString::fromLatin1(MulticastAddress)), DiscoveryPort);
         if (endpoint.resolveSends == 0)
             endpoint.resolveSentMs = m_clock.elapsed();
         ++endpoint.resolveSends;
@@ -201,7 +200,7 @@ private:
             return;
         const auto url = SelectXAddr(match.xaddrs, from);
         if (!url)
-            return;   // keep waiting: another copy may come from the right host
+            return; // keep waiting: another copy may come from the right host
         it->second.url = *url;
         it->second.from = from;
         Queue(match.endpoint);
@@ -221,8 +220,9 @@ private:
             m_queue.pop_front();
             Endpoint &endpoint = m_endpoints[key];
             endpoint.state = State::Fetching;
-            const bool started = m_fetcher->Post(endpoint.url, BuildGet(NewMessageId(), key, m_selfId),
-                                                [this, key](std::optional<QByteArray> body) { TakeMetadata(key, body); });
+            const bool started =
+                m_fetcher->Post(endpoint.url, BuildGet(NewMessageId(), key, m_selfId),
+                                [this, key](std::optional<QByteArray> body) { TakeMetadata(key, body); });
             if (!started)
                 endpoint.state = State::Done;
         }
@@ -263,7 +263,7 @@ private:
                 continue;
             const qint64 waited = now - endpoint.resolveSentMs;
             if (waited >= resolveWait) {
-                endpoint.state = State::Done;   // no usable answer
+                endpoint.state = State::Done; // no usable answer
             } else {
                 if (endpoint.resolveSends < 2 && waited >= resolveWait / 3)
                     SendResolve(key, endpoint);
@@ -289,10 +289,10 @@ private:
     qint64 m_lastNewMatchMs = 0;
     QSet<QString> m_seenMessages;
     std::map<QString, Endpoint> m_endpoints;
-    std::map<QString, QString> m_resolves;   // Resolve message id -> endpoint
+    std::map<QString, QString> m_resolves; // Resolve message id -> endpoint
     std::map<QString, int> m_perSender;
     std::deque<QString> m_queue;
-    std::unique_ptr<MetadataFetcher> m_fetcher;   // made in Run, on the round's thread
+    std::unique_ptr<MetadataFetcher> m_fetcher; // made in Run, on the round's thread
     std::vector<Host> m_hosts;
     bool m_cancelled = false;
 };

@@ -21,17 +21,17 @@ inline constexpr int MaxEndpointsPerRound = 512;
 
 struct Host {
     QString endpoint;
-    QHostAddress address;   // where its metadata came from
+    QHostAddress address; // where its metadata came from
     ComputerInfo info;
-    qint64 receivedMs = 0;  // when its metadata arrived, from the start of the round
+    qint64 receivedMs = 0; // when its metadata arrived, from the start of the round
 };
 
 struct RoundResult {
-    bool ok = false;          // false: cancelled, or no socket could be opened
+    bool ok = false; // false: cancelled, or no socket could be opened
     bool cancelled = false;
-    int interfaces = 0;       // interfaces probed
-    qint64 elapsedMs = 0;     // the whole round
-    std::vector<Host> hosts;  // one per endpoint, in the order their metadata arrived
+    int interfaces = 0;      // interfaces probed
+    qint64 elapsedMs = 0;    // the whole round
+    std::vector<Host> hosts; // one per endpoint, in the order their metadata arrived
 };
 
 // Up, running, multicast-capable, not loopback, with an IPv4 address.

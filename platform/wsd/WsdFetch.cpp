@@ -119,7 +119,7 @@ void MetadataFetcher::Finished(QNetworkReply *reply)
     if (it == m_running.end())
         return;
     const bool ok = reply->error() == QNetworkReply::NoError
-                    && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
     End(reply, ok ? std::optional<QByteArray>(std::move(it->second.body)) : std::nullopt, true);
 }
 

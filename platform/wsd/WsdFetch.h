@@ -61,8 +61,8 @@ private:
 
     const qsizetype m_maxBytes;
     const int m_timeoutMs;
-    QObject m_context;                 // receiver of every connection made here
-    QNetworkAccessManager m_manager;   // owns the replies
+    QObject m_context;               // receiver of every connection made here
+    QNetworkAccessManager m_manager; // owns the replies
     std::map<QNetworkReply *, Fetch> m_running;
 };
 

@@ -12,9 +12,8 @@ std::vector<Group> GroupComputers(const std::vector<ComputerInfo> &computers)
     std::vector<Group> groups;
     for (const ComputerInfo &info : computers) {
         const QString groupName = info.membership == Membership::NotJoined ? notJoined : info.group;
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group &g) {
-            return g.name.compare(groupName, Qt::CaseInsensitive) == 0;
-        });
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const Group &g) { return g.name.compare(groupName, Qt::CaseInsensitive) == 0; });
         if (group == groups.end())
             group = groups.insert(groups.end(), Group{groupName, {}});
         const bool known = std::any_of(group->computers.begin(), group->computers.end(), [&](const QString &c) {

@@ -8,7 +8,7 @@
 namespace kestrane::wsd {
 
 struct Group {
-    QString name;                 // the workgroup or domain, or the not-joined name
+    QString name; // the workgroup or domain, or the not-joined name
     std::vector<QString> computers;
 };
 

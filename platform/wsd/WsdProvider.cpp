@@ -25,7 +25,7 @@ protected:
             return std::nullopt;
         std::vector<wsd::ComputerInfo> computers;
         computers.reserve(round.hosts.size());
-        QHash<QString, uint32_t> addressOf;   // upper-cased name -> the first address it answered from
+        QHash<QString, uint32_t> addressOf; // upper-cased name -> the first address it answered from
         for (const wsd::Host &host : round.hosts) {
             computers.push_back(host.info);
             bool isV4 = false;

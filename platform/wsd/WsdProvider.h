@@ -18,9 +18,9 @@
 namespace kestrane {
 
 struct WsdOptions {
-    int quietMs = 600;        // stop collecting once no new match came for this long
-    int overallMs = 4000;     // upper bound of one discovery
-    int getTimeoutMs = 2000;  // one metadata fetch
+    int quietMs = 600;       // stop collecting once no new match came for this long
+    int overallMs = 4000;    // upper bound of one discovery
+    int getTimeoutMs = 2000; // one metadata fetch
     int parallelGets = 8;
 };
 

@@ -17,13 +17,12 @@ const QString MexNs = QStringLiteral("http://schemas.xmlsoap.org/ws/2004/09/mex"
 const QString DevNs = QStringLiteral("http://schemas.xmlsoap.org/ws/2006/02/devprof");
 const QString PubNs = QStringLiteral("http://schemas.microsoft.com/windows/pub/2005/07");
 
-const char EnvelopeOpen[] =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-    "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\""
-    " xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\""
-    " xmlns:wsd=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\""
-    " xmlns:wsdp=\"http://schemas.xmlsoap.org/ws/2006/02/devprof\""
-    " xmlns:pub=\"http://schemas.microsoft.com/windows/pub/2005/07\">";
+const char EnvelopeOpen[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                            "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\""
+                            " xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\""
+                            " xmlns:wsd=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\""
+                            " xmlns:wsdp=\"http://schemas.xmlsoap.org/ws/2006/02/devprof\""
+                            " xmlns:pub=\"http://schemas.microsoft.com/windows/pub/2005/07\">";
 
 QByteArray Escaped(const QString &text)
 {
@@ -33,7 +32,7 @@ QByteArray Escaped(const QString &text)
 QByteArray Header(const QByteArray &to, const QByteArray &action, const QString &messageId)
 {
     return "<soap:Header><wsa:To>" + to + "</wsa:To><wsa:Action>" + action + "</wsa:Action><wsa:MessageID>"
-           + Escaped(messageId) + "</wsa:MessageID>";
+        + Escaped(messageId) + "</wsa:MessageID>";
 }
 
 // A small element tree of one bounded document; enough to walk a SOAP message by names.
@@ -95,7 +94,7 @@ std::unique_ptr<Node> ParseTree(const QByteArray &document, qsizetype maxBytes)
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
-            return nullptr;   // SOAP has no DTD; nothing gets declared or expanded
+            return nullptr; // SOAP has no DTD; nothing gets declared or expanded
         case QXmlStreamReader::StartElement: {
             if (++depth > MaxXmlDepth)
                 return nullptr;
@@ -185,7 +184,7 @@ std::optional<Match> ReadMatch(const Node &element)
 
 struct ActionShape {
     Action action;
-    const char16_t *name;        // the last part of the Action URI
+    const char16_t *name; // the last part of the Action URI
     const char16_t *bodyElement;
     const char16_t *matchElement; // nullptr: the body element is the match itself
 };
@@ -210,28 +209,27 @@ QByteArray BuildProbe(const QString &messageId)
 {
     // Responders compare the Types text literally: exactly "wsdp:Device".
     return EnvelopeOpen
-           + Header("urn:schemas-xmlsoap-org:ws:2005:04:discovery",
-                    "http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe", messageId)
-           + "</soap:Header><soap:Body><wsd:Probe><wsd:Types>wsdp:Device</wsd:Types></wsd:Probe>"
-             "</soap:Body></soap:Envelope>";
+        + Header("urn:schemas-xmlsoap-org:ws:2005:04:discovery",
+                 "http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe", messageId)
+        + "</soap:Header><soap:Body><wsd:Probe><wsd:Types>wsdp:Device</wsd:Types></wsd:Probe>"
+          "</soap:Body></soap:Envelope>";
 }
 
 QByteArray BuildResolve(const QString &messageId, const QString &endpoint)
 {
     return EnvelopeOpen
-           + Header("urn:schemas-xmlsoap-org:ws:2005:04:discovery",
-                    "http://schemas.xmlsoap.org/ws/2005/04/discovery/Resolve", messageId)
-           + "</soap:Header><soap:Body><wsd:Resolve><wsa:EndpointReference><wsa:Address>" + Escaped(endpoint)
-           + "</wsa:Address></wsa:EndpointReference></wsd:Resolve></soap:Body></soap:Envelope>";
+        + Header("urn:schemas-xmlsoap-org:ws:2005:04:discovery",
+                 "http://schemas.xmlsoap.org/ws/2005/04/discovery/Resolve", messageId)
+        + "</soap:Header><soap:Body><wsd:Resolve><wsa:EndpointReference><wsa:Address>" + Escaped(endpoint)
+        + "</wsa:Address></wsa:EndpointReference></wsd:Resolve></soap:Body></soap:Envelope>";
 }
 
 QByteArray BuildGet(const QString &messageId, const QString &endpoint, const QString &from)
 {
-    return EnvelopeOpen
-           + Header(Escaped(endpoint), "http://schemas.xmlsoap.org/ws/2004/09/transfer/Get", messageId)
-           + "<wsa:ReplyTo><wsa:Address>http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous"
-             "</wsa:Address></wsa:ReplyTo><wsa:From><wsa:Address>"
-           + Escaped(from) + "</wsa:Address></wsa:From></soap:Header><soap:Body/></soap:Envelope>";
+    return EnvelopeOpen + Header(Escaped(endpoint), "http://schemas.xmlsoap.org/ws/2004/09/transfer/Get", messageId)
+        + "<wsa:ReplyTo><wsa:Address>http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous"
+          "</wsa:Address></wsa:ReplyTo><wsa:From><wsa:Address>"
+        + Escaped(from) + "</wsa:Address></wsa:From></soap:Header><soap:Body/></soap:Envelope>";
 }
 
 bool Match::IsComputer() const
@@ -265,14 +263,14 @@ std::optional<DiscoveryMessage> ParseDiscoveryMessage(const QByteArray &message)
     const QString actionText = action->Trimmed();
     const QString prefix = DiscNs + u'/';
     if (!actionText.startsWith(prefix))
-        return result;   // Action::Other: something we do not take
+        return result; // Action::Other: something we do not take
     const QStringView actionName = QStringView(actionText).mid(prefix.size());
     for (const ActionShape &shape : Shapes) {
         if (actionName != QStringView(shape.name))
             continue;
         const Node *bodyElement = soap->body->Child(DiscNs, QStringView(shape.bodyElement));
         if (!bodyElement)
-            return std::nullopt;   // the Action and the body disagree
+            return std::nullopt; // the Action and the body disagree
         result.action = shape.action;
         std::vector<const Node *> matchElements;
         if (shape.matchElement)

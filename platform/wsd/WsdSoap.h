@@ -10,11 +10,11 @@
 
 namespace kestrane::wsd {
 
-inline constexpr qsizetype MaxDatagramBytes = 32 * 1024;   // a discovery message
-inline constexpr qsizetype MaxMetadataBytes = 128 * 1024;  // a metadata document
+inline constexpr qsizetype MaxDatagramBytes = 32 * 1024;  // a discovery message
+inline constexpr qsizetype MaxMetadataBytes = 128 * 1024; // a metadata document
 inline constexpr int MaxXmlDepth = 48;
 inline constexpr int MaxMatchesPerMessage = 64;
-inline constexpr qsizetype MaxFieldChars = 2048;           // endpoint address, types, XAddrs
+inline constexpr qsizetype MaxFieldChars = 2048; // endpoint address, types, XAddrs
 
 inline constexpr char MulticastAddress[] = "239.255.255.250";
 inline constexpr quint16 DiscoveryPort = 3702;
@@ -61,7 +61,7 @@ enum class Membership { Workgroup, Domain, NotJoined };
 struct ComputerInfo {
     QString name;
     Membership membership = Membership::NotJoined;
-    QString group;                    // empty when not joined
+    QString group; // empty when not joined
     bool operator==(const ComputerInfo &) const = default;
 };
 

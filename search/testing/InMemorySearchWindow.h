@@ -54,7 +54,7 @@ public:
     // "panel 3 found # :", "expand", "repaint list", "sort". Row additions are not logged.
     QStringList Log() const { return m_log; }
     void ClearLog() { m_log.clear(); }
-    bool LogYields = true;   // a benchmark turns this off
+    bool LogYields = true; // a benchmark turns this off
 
     int Yields() const { return m_yields; }
     int Waits() const { return m_waits; }
@@ -65,8 +65,8 @@ public:
     bool CancelButtonEnabled() const { return m_cancelEnabled; }
 
     // ---- Hooks
-    std::function<void(int yieldNumber)> onYield;   // numbered from 1 within the window's life
-    std::function<void()> onWait;                   // each WaitForEvents, before it waits
+    std::function<void(int yieldNumber)> onYield; // numbered from 1 within the window's life
+    std::function<void()> onWait;                 // each WaitForEvents, before it waits
 
 private:
     struct Row {

@@ -12,9 +12,9 @@ namespace {
 
 TEST(FakeNetwork, ReadsTheThreeSections)
 {
-    const FakeNetwork net = ParseFakeNetwork(QStringLiteral(
-        "[browser]\nWindows Network (SMB)\n  WORKGROUP\n    \\\\PC01 | file server\n"
-        "[resolver]\npc01=10.0.0.5\n10.0.0.5>pc01\n[paste]\npc01\n\n10.0.0.5\n"));
+    const FakeNetwork net =
+        ParseFakeNetwork(QStringLiteral("[browser]\nWindows Network (SMB)\n  WORKGROUP\n    \\\\PC01 | file server\n"
+                                        "[resolver]\npc01=10.0.0.5\n10.0.0.5>pc01\n[paste]\npc01\n\n10.0.0.5\n"));
     EXPECT_EQ(net.resolver->GetIPFromHostName(QStringLiteral("PC01")), "10.0.0.5");
     EXPECT_EQ(net.resolver->GetHostNameFromIP(QStringLiteral("10.0.0.5")), "pc01");
     EXPECT_EQ(net.pasteLines, (QStringList{"pc01", "10.0.0.5"}));

@@ -95,7 +95,7 @@ TEST_F(FormStorageTest, WritesTheValuesInOrder)
 {
     Form form;
     FormStorage storage(form.Controls(), Path());
-    storage.ApplyAtFirstShow();   // nothing stored yet
+    storage.ApplyAtFirstShow(); // nothing stored yet
     form.window.setGeometry(30, 40, 700, 400);
     form.filter->setText(QStringLiteral("  \tDOM1, DOM2 \n"));
     storage.SaveAtClose();
@@ -130,13 +130,23 @@ TEST_F(FormStorageTest, RoundTripRestoresStatesAndRunsTheirClicks)
     } cases[] = {
         {"name mode, range checked",
          [](Form &f) { f.cbIpRange->setChecked(true); },
-         "CORP|1|0|1|1", {"cbIpRangeClick"}},
+         "CORP|1|0|1|1",
+         {"cbIpRangeClick"}},
         {"ip mode, range checked",
-         [](Form &f) { f.rbIP->setChecked(true); f.cbIpRange->setChecked(true); f.filter->setText("LAB"); },
-         "LAB|0|1|1|1", {"rbIPClick", "cbIpRangeClick"}},
+         [](Form &f) {
+             f.rbIP->setChecked(true);
+             f.cbIpRange->setChecked(true);
+             f.filter->setText("LAB");
+         },
+         "LAB|0|1|1|1",
+         {"rbIPClick", "cbIpRangeClick"}},
         {"full search off",
-         [](Form &f) { f.cbResolveIpAddr->setChecked(false); f.filter->clear(); },
-         "|1|0|0|0", {"cbResolveIpAddrClick"}},
+         [](Form &f) {
+             f.cbResolveIpAddr->setChecked(false);
+             f.filter->clear();
+         },
+         "|1|0|0|0",
+         {"cbResolveIpAddrClick"}},
         {"start state", [](Form &) {}, "CORP|1|0|0|1", {}},
     };
     for (const Case &c : cases) {
@@ -198,11 +208,16 @@ TEST_F(FormStorageTest, PlacementRules)
     } cases[] = {
         {"this screen size wins", "PixelsPerInch=" + ppi + "\nNormPos" + size + "=10,20,510,320\nNormPos=1,2,401,302\n",
          true, QRect(10, 20, 500, 300)},
-        {"unknown size: the plain value", "PixelsPerInch=" + ppi + "\nNormPos(9999x9999)=10,20,510,320\nNormPos=1,2,401,302\n",
-         true, QRect(1, 2, 400, 300)},
-        {"empty sized value: the plain value", "NormPos" + size + "=\nNormPos=5,6,405,306\n", true, QRect(5, 6, 400, 300)},
+        {"unknown size: the plain value",
+         "PixelsPerInch=" + ppi + "\nNormPos(9999x9999)=10,20,510,320\nNormPos=1,2,401,302\n", true,
+         QRect(1, 2, 400, 300)},
+        {"empty sized value: the plain value", "NormPos" + size + "=\nNormPos=5,6,405,306\n", true,
+         QRect(5, 6, 400, 300)},
         {"blanks and commas", "NormPos=  7 ,8,,407  308\n", true, QRect(7, 8, 400, 300)},
-        {"other pixels per inch", "PixelsPerInch=" + QString::number(Ppi() + 48) + "\nNormPos=1,2,401,302\n", false, {}},
+        {"other pixels per inch",
+         "PixelsPerInch=" + QString::number(Ppi() + 48) + "\nNormPos=1,2,401,302\n",
+         false,
+         {}},
         {"left not less than right", "NormPos=400,2,400,302\n", false, {}},
         {"no position values", "PixelsPerInch=" + ppi + "\n", false, {}},
         {"only the min/max position: current rectangle", "MinMaxPos=-1,-1,-1,-1\n", true, QRect(100, 100, 742, 435)},
@@ -241,8 +256,8 @@ TEST_F(FormStorageTest, ShowStateAndMinimisedClose)
     struct Case {
         int showCmd;
         Qt::WindowState state;
-    } cases[] = {{1, Qt::WindowNoState}, {3, Qt::WindowMaximized}, {6, Qt::WindowMinimized},
-                 {7, Qt::WindowMinimized}, {9, Qt::WindowNoState}, {0, Qt::WindowNoState}};
+    } cases[] = {{1, Qt::WindowNoState},   {3, Qt::WindowMaximized}, {6, Qt::WindowMinimized},
+                 {7, Qt::WindowMinimized}, {9, Qt::WindowNoState},   {0, Qt::WindowNoState}};
     for (const Case &c : cases) {
         Store(QStringLiteral("ShowCmd=%1\n").arg(c.showCmd));
         Form f;
@@ -254,7 +269,7 @@ TEST_F(FormStorageTest, ShowStateAndMinimisedClose)
 TEST_F(FormStorageTest, FailedSaveShowsTheErrorAndIsTriedOnceMoreAtDestruction)
 {
     QDir().mkpath(m_dir.path());
-    QFile blocker(m_dir.filePath("Ravelin Software"));   // a file where the folder belongs
+    QFile blocker(m_dir.filePath("Ravelin Software")); // a file where the folder belongs
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     Form form;
@@ -289,7 +304,7 @@ TEST_F(FormStorageTest, SavesOnceAndOnlyAfterApplying)
     storage.ApplyAtFirstShow();
     storage.SaveAtClose();
     ASSERT_TRUE(QFile::remove(Path()));
-    storage.SaveAtDestroy();   // a completed save is not repeated
+    storage.SaveAtDestroy(); // a completed save is not repeated
     EXPECT_FALSE(QFile::exists(Path()));
 }
 
@@ -308,7 +323,7 @@ TEST_F(FormStorageTest, GarbageFileLeavesTheStartStates)
     EXPECT_FALSE(storage.ApplyAtFirstShow());
     EXPECT_EQ(form.States(), QStringLiteral("CORP|1|0|0|1"));
     EXPECT_TRUE(form.clicks.isEmpty());
-    storage.SaveAtClose();   // and the next save replaces the junk
+    storage.SaveAtClose(); // and the next save replaces the junk
     EXPECT_EQ(Stored().size(), 14);
 }
 

@@ -110,12 +110,9 @@ TEST_F(MainWindowTest, ModesSwitchTheEntryControls)
         bool hostname, range, rangeChecked, ip1, ip2;
     };
     const Step steps[] = {
-        {"start", true, false, false, false, false},
-        {"ip", false, true, false, true, false},
-        {"range", false, true, true, true, true},
-        {"name", true, false, true, false, false},
-        {"ip", false, true, true, true, true},
-        {"range", false, true, false, true, false},
+        {"start", true, false, false, false, false}, {"ip", false, true, false, true, false},
+        {"range", false, true, true, true, true},    {"name", true, false, true, false, false},
+        {"ip", false, true, true, true, true},       {"range", false, true, false, true, false},
         {"name", true, false, false, false, false},
     };
     const QColor windowColour = QApplication::palette().color(QPalette::Base);
@@ -198,11 +195,10 @@ TEST_F(MainWindowTest, AddReadsTheFieldsBeforeAnythingQueuedRuns)
     QTest::keyClicks(ui->edHostname, QStringLiteral("pc02"));
     const QPoint at = ui->rbIP->rect().center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QCoreApplication::postEvent(ui->rbIP, new QMouseEvent(type, at, ui->rbIP->mapToGlobal(at),
-                                                                  Qt::LeftButton,
-                                                                  type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                                                   : Qt::NoButton,
-                                                                  Qt::NoModifier));
+        QCoreApplication::postEvent(ui->rbIP,
+                                    new QMouseEvent(type, at, ui->rbIP->mapToGlobal(at), Qt::LeftButton,
+                                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                    Qt::NoModifier));
     }
     QTest::keyClick(ui->edHostname, Qt::Key_Return);
     EXPECT_EQ(window->Items().ItemCount(), 2);
@@ -283,7 +279,7 @@ TEST_F(MainWindowTest, EnterInTheSecondAddressAddsTheRangeAndFocusesTheFirst)
     QTest::mouseClick(ui->cbIpRange, Qt::LeftButton);
     QLineEdit *box0 = ui->IPEdit1->OctetEdit(0);
     Click(box0, box0->rect().center());
-    QTest::keyClick(box0, Qt::Key_A, Qt::ControlModifier);   // its text, to type over
+    QTest::keyClick(box0, Qt::Key_A, Qt::ControlModifier); // its text, to type over
     TypeIntoFocus(QStringLiteral("10.0.0.7"));
     PressEnterInFocus();
     EXPECT_EQ(window->Items().ItemCount(), 4);

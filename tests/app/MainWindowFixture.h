@@ -36,16 +36,15 @@ protected:
     {
         // Every window starts from no stored settings and keeps what it saves to itself.
         ASSERT_TRUE(settingsDir.isValid());
-        resolver = ScriptedResolver::FromText(QStringLiteral(
-            "pc01=10.0.0.5\n10.0.0.9>lab-pc.example.org\n10.0.0.5>pc01.example.org"));
+        resolver = ScriptedResolver::FromText(
+            QStringLiteral("pc01=10.0.0.5\n10.0.0.9>lab-pc.example.org\n10.0.0.5>pc01.example.org"));
         OpenWindow();
     }
 
     void OpenWindow()
     {
         window.reset();
-        window =
-            std::make_unique<TfrmKestrane>(testing::WindowServices(resolver, QString(), feedback, SettingsPath()));
+        window = std::make_unique<TfrmKestrane>(testing::WindowServices(resolver, QString(), feedback, SettingsPath()));
         ui = std::make_unique<testing::WindowControls>(*window);
         window->show();
         window->activateWindow();
@@ -100,8 +99,8 @@ protected:
     // Controls whose width (and for the range box, left edge) follows the window's font.
     bool GrowsWithTheFont(const QWidget *w) const
     {
-        return w == ui->Label1 || w == ui->rbName || w == ui->rbIP || w == ui->cbIpRange
-               || w == ui->IPEdit1 || w == ui->IPEdit2;
+        return w == ui->Label1 || w == ui->rbName || w == ui->rbIP || w == ui->cbIpRange || w == ui->IPEdit1
+            || w == ui->IPEdit2;
     }
 
     // A point of `w`, in the coordinates of the window's own window handle.

@@ -74,8 +74,8 @@ TEST_F(MainWindowTest, HintsAndHelpCursors)
         EXPECT_EQ(w->cursor().shape(), Qt::WhatsThisCursor) << w->objectName().toStdString();
     }
     for (QWidget *w : {static_cast<QWidget *>(ui->bbSearch), static_cast<QWidget *>(ui->gbSearch),
-                       static_cast<QWidget *>(ui->Label1), static_cast<QWidget *>(ui->rbName),
-                       ui->IPEdit1->Panel(), static_cast<QWidget *>(ui->IPEdit1)}) {
+                       static_cast<QWidget *>(ui->Label1), static_cast<QWidget *>(ui->rbName), ui->IPEdit1->Panel(),
+                       static_cast<QWidget *>(ui->IPEdit1)}) {
         EXPECT_FALSE(w->testAttribute(Qt::WA_SetCursor)) << w->objectName().toStdString();
         EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor) << w->objectName().toStdString();
     }
@@ -115,7 +115,7 @@ TEST_F(MainWindowTest, AHintGoesAfterTenSeconds)
 TEST_F(MainWindowTest, AnErrorInAHandlerShowsTheGeneralBoxAndTheProgramGoesOn)
 {
     QTest::mouseClick(ui->rbIP, Qt::LeftButton);
-    ui->IPEdit1->OctetEdit(0)->setText(QStringLiteral("ab"));   // as a paste from the edit menu could
+    ui->IPEdit1->OctetEdit(0)->setText(QStringLiteral("ab")); // as a paste from the edit menu could
     QTest::mouseClick(ui->rxsbAdd, Qt::LeftButton);
     ASSERT_EQ(feedback->stopBoxes.size(), 1);
     EXPECT_EQ(feedback->stopBoxes[0], "Kestrane v1.2|'ab' is not a valid integer value.");

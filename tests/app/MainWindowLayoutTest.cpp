@@ -71,9 +71,9 @@ TEST_F(MainWindowTest, StartsInItsDesignedState)
             EXPECT_EQ(w->geometry(), p.design);
         }
     }
-    const char *const initial[] = {"search list # : 0000", "checked # : 0000", "selected # : 0000",
-                                   "found # : 0000",       "not found #: 0000",
-                                   "hostname: teal, ip: purple, not found: red"};
+    const char *const initial[] = {"search list # : 0000", "checked # : 0000",
+                                   "selected # : 0000",    "found # : 0000",
+                                   "not found #: 0000",    "hostname: teal, ip: purple, not found: red"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(Panel(i), initial[i]);
 
@@ -92,8 +92,7 @@ TEST_F(MainWindowTest, StartsInItsDesignedState)
     EXPECT_TRUE(ui->bbExit->isEnabled());
     EXPECT_TRUE(ui->rxsbAdd->isEnabled());
     EXPECT_TRUE(ui->rxsbPaste->isEnabled());
-    for (QToolButton *b : {ui->rxsbSub, ui->rxsbClrAll, ui->rxsbCheckAll, ui->rxsbUnCheckAll,
-                           ui->rxsbCopy})
+    for (QToolButton *b : {ui->rxsbSub, ui->rxsbClrAll, ui->rxsbCheckAll, ui->rxsbUnCheckAll, ui->rxsbCopy})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_EQ(ui->gbSearch->title(), " search ... ");
     EXPECT_EQ(ui->bbSearch->text(), "&Search");
@@ -149,12 +148,14 @@ TEST_F(MainWindowTest, TabOrderFollowsTheLayout)
     };
     // Disabled controls are passed over: in name mode the IP fields, the range box, Search
     // and Cancel.
-    EXPECT_EQ(walk(), (QStringList{"rbName", "edHostname", "edFilterDomain", "cbResolveIpAddr", "clbItems",
-                                   "bbAbout", "bbExit", "TreeList", "rbName"}));
+    EXPECT_EQ(walk(),
+              (QStringList{"rbName", "edHostname", "edFilterDomain", "cbResolveIpAddr", "clbItems", "bbAbout", "bbExit",
+                           "TreeList", "rbName"}));
     QTest::mouseClick(ui->rbIP, Qt::LeftButton);
     QTest::mouseClick(ui->cbIpRange, Qt::LeftButton);
-    EXPECT_EQ(walk(), (QStringList{"rbIP", "IPEdit1", "IPEdit2", "edFilterDomain", "cbResolveIpAddr", "clbItems",
-                                   "cbIpRange", "bbAbout", "bbExit"}));
+    EXPECT_EQ(walk(),
+              (QStringList{"rbIP", "IPEdit1", "IPEdit2", "edFilterDomain", "cbResolveIpAddr", "clbItems", "cbIpRange",
+                           "bbAbout", "bbExit"}));
 }
 
 TEST_F(MainWindowTest, StatusPanelsShowTheirTextsWholeSideBySide)
@@ -226,8 +227,7 @@ TEST_F(MainWindowTest, SearchGroupCaptionsFitAndOverlapNothing)
         }
         return w->geometry();
     };
-    const QWidget *captioned[] = {ui->rbName, ui->rbIP, ui->cbIpRange, ui->Label1,
-                                  ui->cbResolveIpAddr};
+    const QWidget *captioned[] = {ui->rbName, ui->rbIP, ui->cbIpRange, ui->Label1, ui->cbResolveIpAddr};
     const QList<QWidget *> all = ui->gbSearch->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (const QWidget *w : captioned) {
         SCOPED_TRACE(w->objectName().toStdString());

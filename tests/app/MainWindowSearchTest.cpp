@@ -131,7 +131,7 @@ TEST_F(QuickSearchTest, ATerminationSignalCancelsTheSearchAndCloses)
 TEST_F(QuickSearchTest, AFailedSaveAtAnExitDuringASearchShowsTwoBoxes)
 {
     const QString folder = QFileInfo(SettingsPath()).absolutePath();
-    QFile blocker(folder);   // a file where the folder belongs
+    QFile blocker(folder); // a file where the folder belongs
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     SearchWhile([&] {
@@ -175,7 +175,7 @@ TEST_F(QuickSearchTest, ALookupPastItsDeadlineCountsAsNotFound)
     ui = std::make_unique<testing::WindowControls>(*window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTest::mouseClick(ui->rbName, Qt::LeftButton);   // the window before was left in IP mode
+    QTest::mouseClick(ui->rbName, Qt::LeftButton); // the window before was left in IP mode
     QTest::keyClicks(ui->edHostname, QStringLiteral("ghost"));
     QTest::keyClick(ui->edHostname, Qt::Key_Return);
     if (ui->cbResolveIpAddr->isChecked())

@@ -109,13 +109,13 @@ TEST(Program, EndsAtOnceWhileALookupIsStuck)
 // else ends at once with a message and a non-zero status, before a window or a network call.
 TEST(Program, AScreenshotRunRefusesWithoutAFakeNetworkOrAPrivateSettingsFolder)
 {
-    QTemporaryDir home;   // stands in for the user's home folder
+    QTemporaryDir home; // stands in for the user's home folder
     ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral(".config")));
     QFile::setPermissions(home.path() + "/.config", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QTemporaryDir open;
-    QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                           | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                           | QFile::WriteOther | QFile::ExeOther);
+    QFile::setPermissions(open.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+                              | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
     QTemporaryDir used;
     ASSERT_TRUE(QDir(used.path()).mkpath(QStringLiteral("Ravelin Software")));
     const QByteArray stored = "[TfrmKestrane]\nrbIP_Checked=True\n";
@@ -129,7 +129,7 @@ TEST(Program, AScreenshotRunRefusesWithoutAFakeNetworkOrAPrivateSettingsFolder)
 
     struct Case {
         const char *name;
-        QString fakeNetwork;   // "<unset>": not given
+        QString fakeNetwork; // "<unset>": not given
         QString configHome;
         const char *says;
     };
@@ -208,15 +208,15 @@ TEST(Program, ATerminationSignalEndsThroughTheCloseAndSavesTheSettings)
         }
         QProcessEnvironment env;
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("KESTRANE_FAKE_NETWORK"), QStringLiteral(KESTRANE_FIXTURES "/screenshot-network.txt"));
+        env.insert(QStringLiteral("KESTRANE_FAKE_NETWORK"),
+                   QStringLiteral(KESTRANE_FIXTURES "/screenshot-network.txt"));
         env.insert(QStringLiteral("KESTRANE_SCREENSHOT"), QStringLiteral("<unset>"));
         QProcess program;
         Start(program, env);
         ASSERT_TRUE(program.waitForStarted(10000));
         QElapsedTimer timer;
         timer.start();
-        while (!Catches(program.processId(), signal) && timer.elapsed() < 30000
-               && program.state() == QProcess::Running)
+        while (!Catches(program.processId(), signal) && timer.elapsed() < 30000 && program.state() == QProcess::Running)
             QTest::qWait(20);
         ASSERT_TRUE(Catches(program.processId(), signal)) << "no handler for the signal";
         ::kill(static_cast<pid_t>(program.processId()), signal);

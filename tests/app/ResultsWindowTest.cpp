@@ -43,8 +43,8 @@ class ResultsWindowTest : public ::testing::Test {
 protected:
     std::unique_ptr<TfrmKestrane> MakeWindow()
     {
-        resolver = ScriptedResolver::FromText(
-            QStringLiteral("pc01=10.0.0.10\npc02=10.0.0.9\npc03=10.1.0.1\npc10=10.0.0.2"));
+        resolver =
+            ScriptedResolver::FromText(QStringLiteral("pc01=10.0.0.10\npc02=10.0.0.9\npc03=10.1.0.1\npc10=10.0.0.2"));
         auto window = std::make_unique<TfrmKestrane>(
             testing::WindowServices(resolver, QString::fromLatin1(ResultsNetwork), feedback, ConfigPath(), opener));
         window->show();
@@ -90,10 +90,10 @@ protected:
     // A right click that opens the popup menu, which is answered with `key` once it shows.
     struct Popup {
         bool shown = false;
-        QStringList selected;           // the selection list when it showed
-        QList<bool> itemsEnabled;       // its four items
+        QStringList selected;     // the selection list when it showed
+        QList<bool> itemsEnabled; // its four items
     };
-    template <class Where>
+    template<class Where>
     static Popup RightClickAndPress(TfrmKestrane &window, Where where, Qt::Key key)
     {
         Popup popup;
@@ -143,8 +143,13 @@ TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
     auto window = MakeWindow();
     FullSearch(*window);
     TreeList &tree = *Ui(*window).TreeList;
-    const QStringList ascending = {"Windows Network (SMB) (#2)", "  OFFICE (#1)", "    PC03",
-                                   "  WORKGROUP (#3)", "    PC01", "    PC02", "    PC10"};
+    const QStringList ascending = {"Windows Network (SMB) (#2)",
+                                   "  OFFICE (#1)",
+                                   "    PC03",
+                                   "  WORKGROUP (#3)",
+                                   "    PC01",
+                                   "    PC02",
+                                   "    PC10"};
     EXPECT_EQ(Names(tree), ascending);
     EXPECT_EQ(tree.Header()->ImageIndexOf(0), 0);
 
@@ -153,8 +158,9 @@ TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
     QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
     EXPECT_FALSE(window->FSortAscending());
-    EXPECT_EQ(Names(tree), (QStringList{"Windows Network (SMB) (#2)", "  WORKGROUP (#3)", "    PC10",
-                                        "    PC02", "    PC01", "  OFFICE (#1)", "    PC03"}));
+    EXPECT_EQ(Names(tree),
+              (QStringList{"Windows Network (SMB) (#2)", "  WORKGROUP (#3)", "    PC10", "    PC02", "    PC01",
+                           "  OFFICE (#1)", "    PC03"}));
     EXPECT_EQ(tree.Header()->ImageIndexOf(0), 1);
 
     // The IP header sorts by address text; header clicks wait while the search group is off.
@@ -167,8 +173,9 @@ TEST_F(ResultsWindowTest, SearchEndsSortedAndHeaderClicksResort)
     QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, ipHeader);
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, ipHeader);
     EXPECT_EQ(window->FSortColumn(), 1);
-    EXPECT_EQ(Names(tree), (QStringList{"Windows Network (SMB) (#2)", "  OFFICE (#1)", "    PC03",
-                                        "  WORKGROUP (#3)", "    PC01", "    PC10", "    PC02"}))
+    EXPECT_EQ(Names(tree),
+              (QStringList{"Windows Network (SMB) (#2)", "  OFFICE (#1)", "    PC03", "  WORKGROUP (#3)", "    PC01",
+                           "    PC10", "    PC02"}))
         << "10.0.0.10 < 10.0.0.2 < 10.0.0.9 as text";
     EXPECT_EQ(tree.Header()->ImageIndexOf(0), -1);
     EXPECT_EQ(tree.Header()->ImageIndexOf(1), 0);
@@ -212,7 +219,8 @@ TEST_F(ResultsWindowTest, CopyPopupAndOpenThroughTheWindow)
     testing::DoubleClickRow(tree, row("PC01;"), Qt::ControlModifier);
     EXPECT_EQ(opener->requests, (QStringList{"PC01", "PC02"}));
     EXPECT_EQ(feedback->events, (QStringList{"error-beep", "failures"}));
-    EXPECT_EQ(feedback->failureTexts.value(0), "Network folder(s) couldn't opened!\n" + TreeList::RowText(row("PC02;")));
+    EXPECT_EQ(feedback->failureTexts.value(0),
+              "Network folder(s) couldn't opened!\n" + TreeList::RowText(row("PC02;")));
 }
 
 // Clicks through the window system, so that a right press opens the popup menu as it does for
@@ -308,7 +316,7 @@ TEST_F(ResultsWindowTest, FailedSaveShowsTheErrorBoxAndIsRetriedAtDestruction)
 {
     const QString folder = QFileInfo(ConfigPath()).absolutePath();
     QDir().mkpath(QFileInfo(folder).absolutePath());
-    QFile blocker(folder);   // a file where the folder belongs
+    QFile blocker(folder); // a file where the folder belongs
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     {
@@ -327,7 +335,8 @@ TEST_F(ResultsWindowTest, AnUnreadableSettingsFileIsReportedAndNeverWrittenOver)
 {
     QDir().mkpath(QFileInfo(ConfigPath()).absolutePath());
     const QByteArray stored = "[TfrmKestrane]\nrbIP_Checked=True\nedFilterDomain_Text=LAB\nNormPos=40,50,740,470\n"
-                              "; " + QByteArray(1024 * 1024, '-') + "\n[Other]\nkeep=1\n";
+                              "; "
+        + QByteArray(1024 * 1024, '-') + "\n[Other]\nkeep=1\n";
     {
         QFile file(ConfigPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

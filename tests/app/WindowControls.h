@@ -20,7 +20,7 @@
 
 namespace kestrane::testing {
 
-template <class T>
+template<class T>
 T *Named(const QObject &window, const char *name)
 {
     T *found = window.findChild<T *>(QLatin1String(name));
@@ -37,9 +37,10 @@ struct WindowControls {
           StatusBar1(Named<StatusPanels>(w, "StatusBar1")), rbName(Named<QRadioButton>(w, "rbName")),
           rbIP(Named<QRadioButton>(w, "rbIP")), edHostname(Named<QLineEdit>(w, "edHostname")),
           IPEdit1(Named<TIPEdit>(w, "IPEdit1")), IPEdit2(Named<TIPEdit>(w, "IPEdit2")),
-          edFilterDomain(Named<QLineEdit>(w, "edFilterDomain")), cbResolveIpAddr(Named<QCheckBox>(w, "cbResolveIpAddr")),
-          clbItems(Named<SearchListView>(w, "clbItems")), cbIpRange(Named<QCheckBox>(w, "cbIpRange")),
-          Label1(Named<QLabel>(w, "Label1")), Bevel1(Named<QFrame>(w, "Bevel1")), Bevel2(Named<QFrame>(w, "Bevel2")),
+          edFilterDomain(Named<QLineEdit>(w, "edFilterDomain")),
+          cbResolveIpAddr(Named<QCheckBox>(w, "cbResolveIpAddr")), clbItems(Named<SearchListView>(w, "clbItems")),
+          cbIpRange(Named<QCheckBox>(w, "cbIpRange")), Label1(Named<QLabel>(w, "Label1")),
+          Bevel1(Named<QFrame>(w, "Bevel1")), Bevel2(Named<QFrame>(w, "Bevel2")),
           rxsbAdd(Named<QToolButton>(w, "rxsbAdd")), rxsbSub(Named<QToolButton>(w, "rxsbSub")),
           rxsbClrAll(Named<QToolButton>(w, "rxsbClrAll")), rxsbCheckAll(Named<QToolButton>(w, "rxsbCheckAll")),
           rxsbUnCheckAll(Named<QToolButton>(w, "rxsbUnCheckAll")), rxsbCopy(Named<QToolButton>(w, "rxsbCopy")),

@@ -43,7 +43,7 @@ std::vector<Key> ParseKeys(const QString &keys)
         const QString name = keys.mid(i + 1, close - i - 1);
         i = close;
         static const std::map<QString, Qt::Key> named = {
-            {QStringLiteral("Right"), Qt::Key_Right}, {QStringLiteral("Left"), Qt::Key_Left},
+            {QStringLiteral("Right"), Qt::Key_Right},  {QStringLiteral("Left"), Qt::Key_Left},
             {QStringLiteral("BS"), Qt::Key_Backspace}, {QStringLiteral("Del"), Qt::Key_Delete},
             {QStringLiteral("Home"), Qt::Key_Home},    {QStringLiteral("End"), Qt::Key_End},
             {QStringLiteral("Enter"), Qt::Key_Return},
@@ -145,16 +145,16 @@ protected:
     std::unique_ptr<QWidget> m_host;
     TIPEdit *m_ip = nullptr;
     QLineEdit *m_outside = nullptr;
-    std::vector<QString> m_messages;   // what the field asked its owner to show
+    std::vector<QString> m_messages; // what the field asked its owner to show
 };
 
 // ---- Keys -------------------------------------------------------------------------------------
 
 struct KeyCase {
     const char *name;
-    QStringList start;    // box texts before the keys
-    int startBox;         // box with the caret
-    int startPos;         // caret position, -1 at the end
+    QStringList start; // box texts before the keys
+    int startBox;      // box with the caret
+    int startPos;      // caret position, -1 at the end
     QString keys;
     QStringList expected; // box texts after the keys
     int expectedFocus;
@@ -266,8 +266,9 @@ TEST_F(IPEditTest, ValueAbove255IsCorrectedAndReported)
     EXPECT_EQ(Box(1)->selectedText(), QStringLiteral("255"));
     EXPECT_EQ(FocusedBox(), 1);
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0], QStringLiteral("256 is not a valid entry. Please specify a value "
-                                            "between 0 and 255 for this field."));
+    EXPECT_EQ(m_messages[0],
+              QStringLiteral("256 is not a valid entry. Please specify a value "
+                             "between 0 and 255 for this field."));
 
     // Typing on replaces the selected 255.
     Type(QStringLiteral("30"));
@@ -354,8 +355,9 @@ TEST_F(IPEditTest, WritingBadTextThrowsAndKeepsBoxes)
             m_ip->SetText(QString::fromLatin1(bad));
             ADD_FAILURE() << "no error";
         } catch (const kestrane::AssertionError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Bad IP address string given to component "
-                                                  "(UEditIPAddr, line 185)"));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Bad IP address string given to component "
+                                     "(UEditIPAddr, line 185)"));
         }
         EXPECT_EQ(Boxes(), QStringList({"10", "0", "0", "1"}));
     }
@@ -486,8 +488,7 @@ TEST_F(IPEditTest, LeavingTheFieldSelectsFirstBox)
 TEST_F(IPEditTest, EnterRaisesOnKeyPressFromEveryBox)
 {
     QSignalSpy spy(m_ip, &TIPEdit::OnKeyPress);
-    const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ShiftModifier,
-                                               Qt::ControlModifier, Qt::AltModifier};
+    const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier};
     for (int i = 0; i < 4; ++i) {
         Box(i)->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(Box(i), i % 2 ? Qt::Key_Enter : Qt::Key_Return, modifiers[i]);

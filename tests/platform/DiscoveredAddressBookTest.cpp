@@ -9,8 +9,8 @@ using namespace kestrane;
 
 namespace {
 
-constexpr uint32_t Nas = 0x0ad50b1f;     // 10.213.11.31
-constexpr uint32_t NbOne = 0x0ad50b0b;   // 10.213.11.11
+constexpr uint32_t Nas = 0x0ad50b1f;   // 10.213.11.31
+constexpr uint32_t NbOne = 0x0ad50b0b; // 10.213.11.11
 
 } // namespace
 
@@ -20,14 +20,14 @@ TEST(DiscoveredAddressBook, SectionsAreEmptiedApartAndAnsweredTogether)
     const auto mdns = book.Section();
     const auto netbios = book.Section();
     mdns->Record(QStringLiteral("avahost"), Nas);
-    mdns->Record(QStringLiteral("AVAHOST"), 0x0ad50b63);   // the first address of a name stays
-    mdns->Record(QStringLiteral("nobody"), 0);              // no address to offer
+    mdns->Record(QStringLiteral("AVAHOST"), 0x0ad50b63); // the first address of a name stays
+    mdns->Record(QStringLiteral("nobody"), 0);           // no address to offer
     mdns->Record(QStringLiteral("multicast"), 0xe00000fb);
     mdns->Record(QStringLiteral("loopback"), 0x7f000001);
     mdns->Record(QStringLiteral("broadcast"), 0xffffffff);
     mdns->Record(QString(), 0x0ad50b07);
     netbios->Record(QStringLiteral("NBONE"), NbOne);
-    netbios->Record(QStringLiteral("AvaHost"), 0x0ad50b64);  // an older section answers first
+    netbios->Record(QStringLiteral("AvaHost"), 0x0ad50b64); // an older section answers first
 
     const struct {
         const char *query;
@@ -51,7 +51,7 @@ TEST(DiscoveredAddressBook, SectionsAreEmptiedApartAndAnsweredTogether)
         EXPECT_EQ(c.forward ? book.AddressOf(query) : book.NameOf(query), QString::fromLatin1(c.expected)) << c.query;
     }
 
-    mdns->BeginWalk();   // a new walk of the multicast DNS provider alone
+    mdns->BeginWalk(); // a new walk of the multicast DNS provider alone
     EXPECT_EQ(book.AddressOf(QStringLiteral("avahost")), QStringLiteral("10.213.11.100"));
     EXPECT_EQ(book.AddressOf(QStringLiteral("NBONE")), QStringLiteral("10.213.11.11"));
     book.Clear();

@@ -13,8 +13,8 @@
 namespace {
 
 const QString Prefix = QStringLiteral("kres-");
-const QString Long255 = QString(251, QLatin1Char('n')) + QStringLiteral(".lan");   // 255 characters
-const QString Long256 = QString(252, QLatin1Char('n')) + QStringLiteral(".lan");   // 256 characters
+const QString Long255 = QString(251, QLatin1Char('n')) + QStringLiteral(".lan"); // 255 characters
+const QString Long256 = QString(252, QLatin1Char('n')) + QStringLiteral(".lan"); // 256 characters
 
 bool RunCommand(const QString &program, const QStringList &args, QString *out = nullptr)
 {
@@ -52,7 +52,7 @@ void RemoveLeftovers()
         bool ok = false;
         const qint64 pid = name.mid(Prefix.size()).toLongLong(&ok);
         if (ok && pid != qint64(getpid()) && QFile::exists(QStringLiteral("/proc/%1").arg(pid)))
-            continue;   // another run that is still going
+            continue; // another run that is still going
         RemoveNamespace(name);
     }
 }
@@ -134,17 +134,17 @@ TEST_F(ResolverInNamespace, HostsFileAnswers)
         QString answer;
     };
     const std::vector<Case> cases = {
-        {"fwd", "twohost", "10.77.0.2"},            // two addresses: the first
+        {"fwd", "twohost", "10.77.0.2"}, // two addresses: the first
         {"fwd", "TwoHost", "10.77.0.2"},
-        {"fwd", "deep", "10.77.0.9"},               // an alias
-        {"rev", "10.77.0.9", "deep.name.example"},  // the full dotted name
+        {"fwd", "deep", "10.77.0.9"},              // an alias
+        {"rev", "10.77.0.9", "deep.name.example"}, // the full dotted name
         {"rev", "10.77.0.3", "twohost"},
         {"fwd", "unknown-name", ""},
         {"fwd", "", ""},
         {"rev", "10.77.0.99", ""},
-        {"rev", "not-an-address", "broadcast.example"},   // looked up as 255.255.255.255
-        {"fwd", Long255, "10.77.0.10"},             // fits whole
-        {"fwd", Long256, ""},                       // too long: not asked, although listed
+        {"rev", "not-an-address", "broadcast.example"}, // looked up as 255.255.255.255
+        {"fwd", Long255, "10.77.0.10"},                 // fits whole
+        {"fwd", Long256, ""},                           // too long: not asked, although listed
     };
     QStringList lookups;
     for (const Case &c : cases)

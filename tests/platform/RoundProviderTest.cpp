@@ -46,7 +46,7 @@ TEST(RoundProvider, OneRoundPerWalkRecordedUntilTheNextWalk)
     EXPECT_EQ(book.AddressOf(QStringLiteral("nbone")), QStringLiteral("10.213.11.11"));
     EXPECT_EQ(book.AddressOf(QStringLiteral("LONER")), QStringLiteral("10.213.11.48"));
 
-    provider.next.clear();   // a second round would find nothing
+    provider.next.clear(); // a second round would find nothing
     EXPECT_EQ(Names(provider.ListComputers(domains.records[1], nullptr)), QStringList{"\\\\LONER|alone"});
     EXPECT_EQ(Names(provider.ListComputers(domains.records[0], nullptr)), QStringList{"\\\\NBONE"});
     // The key tells the groups apart, not the name.

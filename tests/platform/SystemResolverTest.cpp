@@ -28,8 +28,7 @@ TEST(SystemResolver, NamesThatAreNeverLookedUp)
     // Multi-byte characters count by their UTF-8 bytes: 128 x 2 bytes.
     EXPECT_EQ(resolver.GetIPFromHostName(QString(128, QChar(u'ä'))), QString());
     // An embedded NUL would make the resolver see "localhost" alone.
-    EXPECT_EQ(resolver.GetIPFromHostName(QStringLiteral("localhost") + QChar(u'\0') + QStringLiteral("x")),
-              QString());
+    EXPECT_EQ(resolver.GetIPFromHostName(QStringLiteral("localhost") + QChar(u'\0') + QStringLiteral("x")), QString());
 }
 
 TEST(SystemResolver, ManyThreadsAtOnce)

@@ -13,12 +13,13 @@ using namespace kestrane;
 TEST(CompiledPattern, AgreesWithMatchesPattern)
 {
     const QStringList patterns = {
-        "", "*", "**", "***", "SERVER", "server", "SERVER*", "server*", "*01", "*ERV*", "*SERVER*",
-        "*A", "A*", "A*B", "*A*B*", "ß", "STRASSE", "*ß*", "İSTANBUL", "ıstanbul", "Ä*", "*ä", "PC 01",
+        "",   "*",   "**",    "***", "SERVER",  "server", "SERVER*",  "server*",  "*01", "*ERV*", "*SERVER*", "*A",
+        "A*", "A*B", "*A*B*", "ß",   "STRASSE", "*ß*",    "İSTANBUL", "ıstanbul", "Ä*",  "*ä",    "PC 01",
     };
     const QStringList texts = {
-        "", "server", "SERVER", "SERVER01", "MYSERVER", "SERV", "01", "1", "A", "a", "AB", "A*B", "AXB",
-        "XA*BX", "ß", "SS", "straße", "STRASSE", "istanbul", "İstanbul", "ÄPFEL", "bä", "pc 01", "*",
+        "",       "server",  "SERVER",   "SERVER01", "MYSERVER", "SERV",  "01",    "1",
+        "A",      "a",       "AB",       "A*B",      "AXB",      "XA*BX", "ß",     "SS",
+        "straße", "STRASSE", "istanbul", "İstanbul", "ÄPFEL",    "bä",    "pc 01", "*",
     };
     for (const QString &p : patterns) {
         const CompiledPattern compiled(p);

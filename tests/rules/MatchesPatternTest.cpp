@@ -17,12 +17,12 @@ TEST(MatchesPattern, KindsAndTheirCaseRules)
         bool result;
     };
     const Case cases[] = {
-        {"SERVER", "server", true},   // exact kind ignores case
+        {"SERVER", "server", true}, // exact kind ignores case
         {"SERVER", "SERVER01", false},
         {"SERVER*", "SERVER01", true},
         {"SERVER*", "SERVER", true},
         {"SERVER*", "MYSERVER", false},
-        {"server*", "SERVER01", false},   // wildcard kinds compare exactly
+        {"server*", "SERVER01", false}, // wildcard kinds compare exactly
         {"*01", "SERVER01", true},
         {"*01", "01", true},
         {"*01", "1", false},
@@ -42,7 +42,7 @@ TEST(MatchesPattern, KindsAndTheirCaseRules)
         {"*AB*", "A", false},
         {"", "", true},
         {"", "x", false},
-        {"A*B", "A*B", true},   // an inner "*" is an ordinary character
+        {"A*B", "A*B", true}, // an inner "*" is an ordinary character
         {"A*B", "a*b", true},
         {"A*B", "AXB", false},
         {"*A*B*", "XA*BX", true},

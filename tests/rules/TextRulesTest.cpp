@@ -22,7 +22,7 @@ TEST(TextRules, TrimControlRemovesCodesUpTo32AtBothEndsOnly)
         {" a b ", "a b"},
         {QString::fromLatin1("\t\r\n\x01x\x1f y\x7f", 10), QString::fromLatin1("x\x1f y\x7f", 5)},
         {QString(QChar(u'\0')) + "a" + QChar(u'\0'), "a"},
-        {QStringLiteral("\u00a0a\u00a0"), QStringLiteral("\u00a0a\u00a0")},   // above 32: kept
+        {QStringLiteral("\u00a0a\u00a0"), QStringLiteral("\u00a0a\u00a0")}, // above 32: kept
         {"!a!", "!a!"},
     };
     for (const Case &c : cases) {
@@ -45,7 +45,7 @@ TEST(TextRules, CaseRulesFollowTheUserLocale)
     const Case cases[] = {
         {en, "PC-01", "pc-01", true},
         {en, "PC01", "PC-01", false},
-        {en, "PC01", "PC01 ", false},   // the whole length of both
+        {en, "PC01", "PC01 ", false}, // the whole length of both
         {en, "", "", true},
         {en, "i", "I", true},
         {tr, "i", "I", false},
@@ -54,7 +54,7 @@ TEST(TextRules, CaseRulesFollowTheUserLocale)
         {tr, "HOST-I", QStringLiteral("host-\u0131"), true},
         {de, QStringLiteral("\u00c4RGER"), QStringLiteral("\u00e4rger"), true},
         {de, QStringLiteral("\u00c4RGER"), QStringLiteral("arger"), false},
-        {en, QStringLiteral("\u03a3\u039f\u03a3"), QStringLiteral("\u03c3\u03bf\u03c2"), true},   // final sigma
+        {en, QStringLiteral("\u03a3\u039f\u03a3"), QStringLiteral("\u03c3\u03bf\u03c2"), true}, // final sigma
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.locale.name() + " " + c.a + " / " + c.b).toStdString());
@@ -74,10 +74,10 @@ TEST(TextRules, AsciiShortcutAgreesWithTheLocaleMapping)
     QString ascii;
     for (char16_t c = 0; c < 128; ++c)
         ascii.append(QChar(c));
-    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates),
-                                  QLocale(QLocale::Turkish, QLocale::Turkey),
-                                  QLocale(QLocale::Azerbaijani, QLocale::Azerbaijan),
-                                  QLocale(QLocale::Lithuanian, QLocale::Lithuania), QLocale::c()}) {
+    for (const QLocale &locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Turkish, QLocale::Turkey),
+          QLocale(QLocale::Azerbaijani, QLocale::Azerbaijan), QLocale(QLocale::Lithuanian, QLocale::Lithuania),
+          QLocale::c()}) {
         SCOPED_TRACE(locale.name().toStdString());
         LocaleScope scope(locale);
         EXPECT_EQ(CaseKey(ascii), locale.toLower(locale.toUpper(ascii)));
@@ -100,12 +100,13 @@ TEST(TextRules, CaseMappingKeepsEveryCharacterInItsPlace)
     const Case uppers[] = {
         {de, QStringLiteral("stra\u00dfe"), QStringLiteral("STRA\u00dfE")},
         {en, QStringLiteral("\u00df"), QStringLiteral("\u00df")},
-        {en, QStringLiteral("\ufb01le-srv"), QStringLiteral("\ufb01LE-SRV")},   // the "fi" ligature has no one-letter capital
+        {en, QStringLiteral("\ufb01le-srv"),
+         QStringLiteral("\ufb01LE-SRV")}, // the "fi" ligature has no one-letter capital
         {en, QStringLiteral("\u0149"), QStringLiteral("\u0149")},
         {en, QStringLiteral("\u01c6a"), QStringLiteral("\u01c4A")},
         {en, QStringLiteral("\u03c3\u03bf\u03c2"), QStringLiteral("\u03a3\u039f\u03a3")},
-        {en, QStringLiteral("\U00010428x"), QStringLiteral("\U00010400X")},     // outside the BMP
-        {en, QString(QChar(0xd801)) + "a", QString(QChar(0xd801)) + "A"},      // a lone surrogate stays
+        {en, QStringLiteral("\U00010428x"), QStringLiteral("\U00010400X")}, // outside the BMP
+        {en, QString(QChar(0xd801)) + "a", QString(QChar(0xd801)) + "A"},   // a lone surrogate stays
         {tr, QStringLiteral("istanbul"), QStringLiteral("\u0130STANBUL")},
         {en, QStringLiteral("istanbul"), QStringLiteral("ISTANBUL")},
     };
@@ -125,7 +126,7 @@ TEST(TextRules, CaseMappingKeepsEveryCharacterInItsPlace)
     const Same pairs[] = {
         {de, QStringLiteral("stra\u00dfe"), QStringLiteral("STRASSE"), false},
         {de, QStringLiteral("stra\u00dfe"), QStringLiteral("STRA\u00dfE"), true},
-        {de, QStringLiteral("\u00df"), QStringLiteral("\u1e9e"), true},   // capital sharp s
+        {de, QStringLiteral("\u00df"), QStringLiteral("\u1e9e"), true}, // capital sharp s
         {en, QStringLiteral("\ufb01"), QStringLiteral("FI"), false},
         {en, QStringLiteral("\U00010428"), QStringLiteral("\U00010400"), true},
     };

@@ -20,7 +20,7 @@ struct Outcome {
     QString message;
 };
 
-template <typename F>
+template<typename F>
 Outcome Capture(F &&f)
 {
     Outcome o;
@@ -91,10 +91,10 @@ TEST(IPAddressText, BadTextsRaiseTheFirstFailingCheckWithItsExactMessage)
         {"1234.1.1.1", Kind::General, pieces.arg("1234.1.1.1")},
         {"01.2.3.4", Kind::General, zero.arg("01.2.3.4")},
         {"1.2.3.00", Kind::General, zero.arg("1.2.3.00")},
-        {"01..1.1", Kind::General, zero.arg("01..1.1")},   // piece 1 fully before piece 2
+        {"01..1.1", Kind::General, zero.arg("01..1.1")}, // piece 1 fully before piece 2
         {"256.1.1.1", Kind::General, range.arg("256.1.1.1")},
         {"1.2.3.999", Kind::General, range.arg("1.2.3.999")},
-        {"999.a.1.1", Kind::General, range.arg("999.a.1.1")},   // octet 1 fully before octet 2
+        {"999.a.1.1", Kind::General, range.arg("999.a.1.1")}, // octet 1 fully before octet 2
         {"a.b.c.d", Kind::General, symbols.arg("a.b.c.d")},
         {"-1.2.3.4", Kind::General, symbols.arg("-1.2.3.4")},
         {" 1.2.3.4", Kind::General, symbols.arg(" 1.2.3.4")},
@@ -156,9 +156,9 @@ TEST(IPAddressText, FieldHelpers)
         const char *field;
     };
     const Case cases[] = {
-        {"1..3", 1, "1"}, {"1..3", 2, ""}, {"1..3", 3, "3"}, {"1..3", 4, ""},
-        {"1.2.3.", 4, ""}, {".1", 1, ""}, {".1", 2, "1"}, {"abc", 1, "abc"},
-        {"abc", 0, ""}, {"abc", -1, ""}, {"", 1, ""}, {"a.b", 2147483647, ""},
+        {"1..3", 1, "1"},  {"1..3", 2, ""}, {"1..3", 3, "3"}, {"1..3", 4, ""},
+        {"1.2.3.", 4, ""}, {".1", 1, ""},   {".1", 2, "1"},   {"abc", 1, "abc"},
+        {"abc", 0, ""},    {"abc", -1, ""}, {"", 1, ""},      {"a.b", 2147483647, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " field " + std::to_string(c.n));
@@ -171,5 +171,5 @@ TEST(IPAddressText, FieldHelpers)
     EXPECT_TRUE(IsAllDigits("0123456789"));
     EXPECT_FALSE(IsAllDigits("12a"));
     EXPECT_FALSE(IsAllDigits(" 1"));
-    EXPECT_FALSE(IsAllDigits(QStringLiteral("\u0661\u0662")));   // Arabic-Indic digits
+    EXPECT_FALSE(IsAllDigits(QStringLiteral("\u0661\u0662"))); // Arabic-Indic digits
 }

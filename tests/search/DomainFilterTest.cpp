@@ -10,8 +10,8 @@ namespace {
 
 struct SplitCase {
     QString text;
-    QStringList entries;   // after splitting
-    QStringList filter;    // after removing empty entries and trimming
+    QStringList entries; // after splitting
+    QStringList filter;  // after removing empty entries and trimming
 };
 
 QString Show(const QStringList &list)
@@ -26,7 +26,7 @@ QString Show(const QStringList &list)
 
 TEST(DomainFilter, SplitsLikeTheFilterField)
 {
-    const QString e;   // an empty entry
+    const QString e; // an empty entry
     const std::vector<SplitCase> cases = {
         {QStringLiteral("DOM1,DOM2"), {"DOM1", "DOM2"}, {"DOM1", "DOM2"}},
         {QStringLiteral("DOM1, DOM2"), {"DOM1", "DOM2"}, {"DOM1", "DOM2"}},

@@ -24,8 +24,7 @@ struct Rig {
 
     explicit Rig(const QString &names, const QString &network = {}, SearchDeadlines deadlines = {},
                  SearchLookAhead lookAhead = {})
-        : resolver(ScriptedResolver::FromText(names)),
-          browser(std::make_shared<MemoryBrowser>(network)),
+        : resolver(ScriptedResolver::FromText(names)), browser(std::make_shared<MemoryBrowser>(network)),
           engine(list, window, resolver, browser, deadlines, lookAhead, workers)
     {
     }

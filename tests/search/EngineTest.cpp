@@ -32,13 +32,26 @@ TEST(SearchRun, FrameStepsInOrder)
 {
     Rig<> rig(OfficeNames);
     rig.Run(false);
-    EXPECT_EQ(rig.window.Log(), (QStringList{
-                                    "group off", "search off", "cancel on", "cursor wait", "clear", "yield",
-                                    "panel 3 found # :", "panel 4 not found # :",
-                                    "panel 3 found # : 0", "panel 4 not found # : 0", "repaint list",
-                                    "expand",
-                                    "group on", "sort", "search on", "cancel off", "cursor default",
-                                }));
+    EXPECT_EQ(rig.window.Log(),
+              (QStringList{
+                  "group off",
+                  "search off",
+                  "cancel on",
+                  "cursor wait",
+                  "clear",
+                  "yield",
+                  "panel 3 found # :",
+                  "panel 4 not found # :",
+                  "panel 3 found # : 0",
+                  "panel 4 not found # : 0",
+                  "repaint list",
+                  "expand",
+                  "group on",
+                  "sort",
+                  "search on",
+                  "cancel off",
+                  "cursor default",
+              }));
     EXPECT_FALSE(rig.window.WaitCursor());
     EXPECT_TRUE(rig.window.SearchGroupEnabled());
     EXPECT_TRUE(rig.window.SearchButtonEnabled());
@@ -62,16 +75,18 @@ TEST(SearchRun, QuickModeRowsMarksAndCounters)
 
     rig.Run(false, QStringLiteral("IGNORED"));
 
-    EXPECT_EQ(rig.window.RootTexts(), (QStringList{"PC01;10.0.0.5", "PC01;10.0.0.5", "NODOT;10.0.0.6",
-                                                   "SRV.CORP;10.0.0.7", "BACK;10.0.0.9"}));
+    EXPECT_EQ(rig.window.RootTexts(),
+              (QStringList{"PC01;10.0.0.5", "PC01;10.0.0.5", "NODOT;10.0.0.6", "SRV.CORP;10.0.0.7", "BACK;10.0.0.9"}));
     EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 5|not found # : 2"));
-    EXPECT_EQ(rig.Tags(), (QStringList{"pc01=0", "10.0.0.5=1", "10.0.0.6=1", "srv.corp=0", "pc*=ff00",
-                                       "10.0.0.8=ff01", "old=ff00", "back=0", "10.0.0.10=ff01"}));
+    EXPECT_EQ(rig.Tags(),
+              (QStringList{"pc01=0", "10.0.0.5=1", "10.0.0.6=1", "srv.corp=0", "pc*=ff00", "10.0.0.8=ff01", "old=ff00",
+                           "back=0", "10.0.0.10=ff01"}));
     // Each checked item is looked up once; the lookups run side by side, in no set order.
     QStringList calls = rig.resolver->CallLog();
     calls.sort();
-    EXPECT_EQ(calls, (QStringList{"fwd back", "fwd pc*", "fwd pc01", "fwd srv.corp", "rev 10.0.0.5", "rev 10.0.0.6",
-                                  "rev 10.0.0.8"}));
+    EXPECT_EQ(calls,
+              (QStringList{"fwd back", "fwd pc*", "fwd pc01", "fwd srv.corp", "rev 10.0.0.5", "rev 10.0.0.6",
+                           "rev 10.0.0.8"}));
     // One yield for the frame, one per checked item.
     EXPECT_EQ(rig.window.Yields(), 1 + 7);
     EXPECT_EQ(rig.browser->CallLog(), QStringList()) << "quick mode never browses";
@@ -88,14 +103,15 @@ TEST(SearchRun, FullModeTreeMarksAndCounters)
 
     rig.Run(true);
 
-    EXPECT_EQ(rig.window.Dump(), QStringLiteral("Windows Network (SMB) (#2)\n"
-                                                "  OFFICE (#2)\n"
-                                                "    SRV01;10.0.0.1;File Server\n"
-                                                "    PC01;10.0.0.3;alice\n"
-                                                "  LAB\n"
-                                                "Web Services (#1)\n"
-                                                "  HOME (#1)\n"
-                                                "    NAS;10.0.2.2;storage\n"));
+    EXPECT_EQ(rig.window.Dump(),
+              QStringLiteral("Windows Network (SMB) (#2)\n"
+                             "  OFFICE (#2)\n"
+                             "    SRV01;10.0.0.1;File Server\n"
+                             "    PC01;10.0.0.3;alice\n"
+                             "  LAB\n"
+                             "Web Services (#1)\n"
+                             "  HOME (#1)\n"
+                             "    NAS;10.0.2.2;storage\n"));
     EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 3|not found # : 1"));
     EXPECT_EQ(rig.Tags(), (QStringList{"*srv*=0", "10.0.0.3=1", "nas=0", "missing=ff00", "*=ff00"}));
     EXPECT_EQ(rig.browser->OpenHandles(), 0);
@@ -110,17 +126,19 @@ TEST(SearchRun, FullModeWithFilterAndWithoutCheckedItems)
     filtered.Add(QStringLiteral("*srv*"), KindHostName);
     filtered.Add(QStringLiteral("nas"), KindHostName);
     filtered.Run(true, QStringLiteral(" home"));
-    EXPECT_EQ(filtered.window.Dump(), QStringLiteral("Windows Network (SMB)\n"
-                                                     "Web Services (#1)\n"
-                                                     "  HOME (#1)\n"
-                                                     "    NAS;10.0.2.2;storage\n"));
+    EXPECT_EQ(filtered.window.Dump(),
+              QStringLiteral("Windows Network (SMB)\n"
+                             "Web Services (#1)\n"
+                             "  HOME (#1)\n"
+                             "    NAS;10.0.2.2;storage\n"));
     EXPECT_EQ(filtered.Counters(), QStringLiteral("found # : 1|not found # : 1"));
 
     Rig<> unchecked(OfficeNames, Office);
     unchecked.Add(QStringLiteral("*"), KindHostName, false);
     unchecked.Run(true);
-    EXPECT_EQ(unchecked.window.Dump(), QStringLiteral("Windows Network (SMB) (#2)\n  OFFICE\n  LAB\n"
-                                                      "Web Services (#1)\n  HOME\n"));
+    EXPECT_EQ(unchecked.window.Dump(),
+              QStringLiteral("Windows Network (SMB) (#2)\n  OFFICE\n  LAB\n"
+                             "Web Services (#1)\n  HOME\n"));
     EXPECT_EQ(unchecked.Counters(), QStringLiteral("found # : 0|not found # : 0"));
 
     // An unreachable network: every checked item is not found, the tree stays empty.
@@ -142,9 +160,10 @@ TEST(SearchRun, CancelDuringTheWalkBuildsTheTreeFromWhatWasGathered)
             rig.engine.Cancel();
     };
     rig.Run(true);
-    EXPECT_EQ(rig.window.Dump(), QStringLiteral("Windows Network (SMB) (#1)\n"
-                                                "  OFFICE (#1)\n"
-                                                "    SRV01;10.0.0.1;File Server\n"));
+    EXPECT_EQ(rig.window.Dump(),
+              QStringLiteral("Windows Network (SMB) (#1)\n"
+                             "  OFFICE (#1)\n"
+                             "    SRV01;10.0.0.1;File Server\n"));
     EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 3|not found # : 0"));
     EXPECT_TRUE(rig.engine.SearchCancelled()) << "not reset at the end of a run";
     EXPECT_EQ(rig.browser->OpenHandles(), 0);
@@ -281,7 +300,7 @@ TEST(SearchRun, CancelGivesUpOnACallThatDoesNotListen)
     SearchEngine engine(list, window, std::make_shared<ScriptedResolver>(), deaf, deadlines, {}, WorkerPool::Create());
     window.onWait = [&] {
         if (deaf->stalling)
-            engine.Cancel();   // waiting for D's open
+            engine.Cancel(); // waiting for D's open
     };
     const auto start = std::chrono::steady_clock::now();
     SearchRequest request;
@@ -314,9 +333,9 @@ TEST(SearchRun, AnErrorStillRunsBothCleanUps)
     EXPECT_THROW(rig.Run(false), std::runtime_error);
     const QStringList log = rig.window.Log();
     EXPECT_FALSE(log.contains(QStringLiteral("expand")));
-    EXPECT_EQ(log.mid(log.size() - 8), (QStringList{"panel 3 found # : 1", "panel 4 not found # : 0", "repaint list",
-                                                    "group on", "sort", "search on", "cancel off",
-                                                    "cursor default"}));
+    EXPECT_EQ(log.mid(log.size() - 8),
+              (QStringList{"panel 3 found # : 1", "panel 4 not found # : 0", "repaint list", "group on", "sort",
+                           "search on", "cancel off", "cursor default"}));
     EXPECT_FALSE(rig.engine.IsRunning());
     // The item that was cut short keeps its cleared mark; the next one was never visited.
     EXPECT_EQ(rig.Tags(), (QStringList{"a=0", "b=0"}));

@@ -17,9 +17,9 @@ namespace {
 constexpr auto Bound = std::chrono::seconds(20);
 
 enum class Worker {
-    Answers,      // starts and answers at once
-    Hangs,        // starts, then answers only when the test releases it
-    NeverStarts,  // no worker takes it up
+    Answers,     // starts and answers at once
+    Hangs,       // starts, then answers only when the test releases it
+    NeverStarts, // no worker takes it up
 };
 
 // A worker on a thread of its own that makes its call through the hand-off.
@@ -36,7 +36,7 @@ public:
             while (worker == Worker::Hangs && !m_released && std::chrono::steady_clock::now() - start < Bound)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (!m_handoff->Report([](int &answer) { answer = 7; }))
-                ++lateAnswers;   // the answer is the worker's to clean up
+                ++lateAnswers; // the answer is the worker's to clean up
         });
     }
     ~Call() { Finish(); }
@@ -68,7 +68,7 @@ TEST(Handoff, EachWaitEndsAsItsRulesSay)
         HandoffEnd end;
         HandoffState state;
         int lateAnswers;
-        int atLeastMs;   // the wait lasts at least this long (a deadline counts from the call's start)
+        int atLeastMs; // the wait lasts at least this long (a deadline counts from the call's start)
     };
     const Case cases[] = {
         {"an answer within the deadline", Worker::Answers, 20000, false, false, HandoffEnd::Ready, HandoffState::Done,
@@ -77,8 +77,8 @@ TEST(Handoff, EachWaitEndsAsItsRulesSay)
          HandoffEnd::Abandoned, HandoffState::Abandoned, 1, 0},
         {"Cancel gives up a call that does not listen after the grace", Worker::Hangs, 60000, true, false,
          HandoffEnd::Abandoned, HandoffState::Abandoned, 1, 80},
-        {"no deadline runs while no worker has started it", Worker::NeverStarts, 1, true, false,
-         HandoffEnd::Abandoned, HandoffState::Abandoned, 0, 80},
+        {"no deadline runs while no worker has started it", Worker::NeverStarts, 1, true, false, HandoffEnd::Abandoned,
+         HandoffState::Abandoned, 0, 80},
         {"work no worker started is taken back", Worker::NeverStarts, -1, false, true, HandoffEnd::TakenBack,
          HandoffState::TakenBack, 0, 0},
     };

@@ -38,11 +38,11 @@ struct RunCase {
     const char *name;
     bool fullMode;
     QString network;
-    QString names;                            // ScriptedResolver script
-    std::vector<std::pair<QString, int>> delays;   // name or address -> ms
+    QString names;                               // ScriptedResolver script
+    std::vector<std::pair<QString, int>> delays; // name or address -> ms
     std::vector<Item> items;
     QString filter;
-    int minLookupsAtOnce = 2;                  // the look-ahead run must overlap this many
+    int minLookupsAtOnce = 2; // the look-ahead run must overlap this many
 };
 
 struct Outcome {
@@ -50,7 +50,7 @@ struct Outcome {
     int lookupsAtOnce = 0;
     QStringList violations;
     int openHandles = 0;
-    QStringList opened;   // the containers the walk opened, sorted
+    QStringList opened; // the containers the walk opened, sorted
 };
 
 Outcome RunOnce(const RunCase &c, SearchLookAhead lookAhead)
@@ -98,24 +98,25 @@ std::vector<RunCase> Cases()
 {
     std::vector<RunCase> cases;
 
-    RunCase quick{"quick mode: checked and unchecked, host names and addresses, slow, late and failing",
-                  false, {},
-                  "pc01=10.0.0.5; srv.corp=10.0.0.7; late=10.0.0.8; 10.0.0.5>pc01.corp.example;"
-                  "10.0.0.6>nodot; 10.0.0.8>late.corp",
-                  {{"pc01", SlowMs}, {"10.0.0.5", SlowMs / 2}, {"late", LateMs}, {"10.0.0.8", LateMs},
-                   {"srv.corp", 10}},
-                  {{"pc01", KindHostName},
-                   {"10.0.0.5", KindIPAddress},
-                   {"ghost", KindHostName},
-                   {"late", KindHostName},
-                   {"old", KindHostName | NotFoundMark, false},
-                   {"10.0.0.6", KindIPAddress},
-                   {"10.0.0.7", KindIPAddress | NotFoundMark},
-                   {"odd", 2},
-                   {"srv.corp", KindHostName | NotFoundMark},
-                   {"10.0.0.8", KindIPAddress},
-                   {"10.0.0.9", KindIPAddress | NotFoundMark, false}},
-                  {}};
+    RunCase quick{
+        "quick mode: checked and unchecked, host names and addresses, slow, late and failing",
+        false,
+        {},
+        "pc01=10.0.0.5; srv.corp=10.0.0.7; late=10.0.0.8; 10.0.0.5>pc01.corp.example;"
+        "10.0.0.6>nodot; 10.0.0.8>late.corp",
+        {{"pc01", SlowMs}, {"10.0.0.5", SlowMs / 2}, {"late", LateMs}, {"10.0.0.8", LateMs}, {"srv.corp", 10}},
+        {{"pc01", KindHostName},
+         {"10.0.0.5", KindIPAddress},
+         {"ghost", KindHostName},
+         {"late", KindHostName},
+         {"old", KindHostName | NotFoundMark, false},
+         {"10.0.0.6", KindIPAddress},
+         {"10.0.0.7", KindIPAddress | NotFoundMark},
+         {"odd", 2},
+         {"srv.corp", KindHostName | NotFoundMark},
+         {"10.0.0.8", KindIPAddress},
+         {"10.0.0.9", KindIPAddress | NotFoundMark, false}},
+        {}};
     // A /26 of addresses, every other one known, each answering after 20 ms.
     for (int i = 0; i < 64; ++i) {
         const QString address = QStringLiteral("10.0.1.%1").arg(i);
@@ -126,11 +127,17 @@ std::vector<RunCase> Cases()
     }
     cases.push_back(quick);
 
-    cases.push_back({"full mode: names needed several times, slow, late and failing lookups", true, Office(),
+    cases.push_back({"full mode: names needed several times, slow, late and failing lookups",
+                     true,
+                     Office(),
                      "SRV01=10.0.0.1; PC01=10.0.0.33; PC02=10.0.0.4; LABPC=10.0.1.1; NAS=10.0.2.20; SLOW=10.0.9.9;"
                      "10.0.0.3>pc01.office.example; 10.0.2.2>nas; 10.0.0.50>slow",
-                     {{"SRV01", SlowMs}, {"PC02", SlowMs}, {"10.0.0.3", SlowMs}, {"SLOW", LateMs},
-                      {"10.0.0.50", LateMs}, {"10.0.0.99", SlowMs}},
+                     {{"SRV01", SlowMs},
+                      {"PC02", SlowMs},
+                      {"10.0.0.3", SlowMs},
+                      {"SLOW", LateMs},
+                      {"10.0.0.50", LateMs},
+                      {"10.0.0.99", SlowMs}},
                      {{"*SRV*", KindHostName},
                       {"*server", KindHostName},
                       {"10.0.0.3", KindIPAddress},
@@ -147,22 +154,31 @@ std::vector<RunCase> Cases()
                       {"odd", 2}},
                      {}});
 
-    cases.push_back({"full mode with a domain filter", true, Office(),
+    cases.push_back({"full mode with a domain filter",
+                     true,
+                     Office(),
                      "SRV01=10.0.0.1; NAS=10.0.2.2; 10.0.2.2>nas.home",
                      {{"SRV01", SlowMs}, {"NAS", SlowMs}, {"10.0.2.2", SlowMs}},
                      {{"*", KindHostName}, {"10.0.2.2", KindIPAddress}, {"srv01", KindHostName}},
                      "lab, home"});
 
-    cases.push_back({"full mode on a network whose root cannot be opened", true,
-                     "@root [open-fail]\nP\n  D\n    \\\\A", "A=10.0.0.1; 10.0.0.1>a",
+    cases.push_back({"full mode on a network whose root cannot be opened",
+                     true,
+                     "@root [open-fail]\nP\n  D\n    \\\\A",
+                     "A=10.0.0.1; 10.0.0.1>a",
                      {{"10.0.0.1", SlowMs}},
                      {{"*", KindHostName}, {"10.0.0.1", KindIPAddress}},
                      {},
                      1});
 
     // One pattern that matches 150 computers of three slow workgroups.
-    RunCase many{"full mode: one pattern, 150 matches", true, "Windows Network (SMB)\n", {}, {},
-                 {{"*desk*", KindHostName}, {"nothing", KindHostName}}, {}};
+    RunCase many{"full mode: one pattern, 150 matches",
+                 true,
+                 "Windows Network (SMB)\n",
+                 {},
+                 {},
+                 {{"*desk*", KindHostName}, {"nothing", KindHostName}},
+                 {}};
     for (int g = 0; g < 3; ++g) {
         many.network += QStringLiteral("  GROUP%1 [slow=30]\n").arg(g);
         for (int n = 0; n < 60; ++n) {
@@ -217,8 +233,8 @@ TEST(LookAhead, ANameNeededSeveralTimesIsResolvedOncePerRun)
 {
     for (const SearchLookAhead &lookAhead : {SearchLookAhead::OneAtATime(), SearchLookAhead{}}) {
         Rig<> rig(QStringLiteral("SRV01=10.0.0.1"), Office(), Deadlines(), lookAhead);
-        rig.Add(QStringLiteral("*srv*"), KindHostName);       // both SRV01
-        rig.Add(QStringLiteral("*file server"), KindHostName);  // OFFICE's SRV01 again
+        rig.Add(QStringLiteral("*srv*"), KindHostName);        // both SRV01
+        rig.Add(QStringLiteral("*file server"), KindHostName); // OFFICE's SRV01 again
         rig.Run(true);
         EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 3|not found # : 0"));
         EXPECT_EQ(rig.resolver->CallLog().count(QStringLiteral("fwd SRV01")), lookAhead.lookups > 0 ? 1 : 3);
@@ -284,7 +300,7 @@ TEST(LookAhead, TheWalkReadsSeveralSlowDomainsAtOnce)
         const char *name;
         QString root;
         int domains;
-        int expectAtOnce;   // most browse calls at one time
+        int expectAtOnce; // most browse calls at one time
     };
     const std::vector<Case> cases = {
         {"eight at once", {}, 8, 8},
@@ -331,7 +347,8 @@ TEST(LookAhead, CancelGivesUpTheLookupsStartedAheadAndTheirLateAnswersGoNowhere)
     // its whole deadline.
     const auto start = std::chrono::steady_clock::now();
     rig.Run(true);
-    EXPECT_LT(SecondsSince(start), SearchDeadlines{}.lookupMs / 1000.0) << "the run waited for a lookup it had given up";
+    EXPECT_LT(SecondsSince(start), SearchDeadlines{}.lookupMs / 1000.0)
+        << "the run waited for a lookup it had given up";
     // The reverse lookup was given up at Cancel; the forward lookup made after the walk ran.
     EXPECT_EQ(rig.window.Dump(), QStringLiteral("P (#1)\n  D (#1)\n    A1;10.0.0.1;\n"));
     EXPECT_EQ(rig.Tags(), (QStringList{"10.0.0.5=ff01", "a1=0", "10.0.0.6=1"}));
@@ -381,8 +398,7 @@ TEST(WorkerPool, StaysWithinItsCapAndRunsQueuedJobsInOrder)
         workers->Submit([&] {
             const int now = ++running;
             int seen = most.load();
-            while (now > seen && !most.compare_exchange_weak(seen, now)) {
-            }
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {}
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             --running;
         });

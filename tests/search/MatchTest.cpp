@@ -28,9 +28,9 @@ const QStringList Network = {
 
 std::shared_ptr<ScriptedResolver> Names()
 {
-    return ScriptedResolver::FromText(QStringLiteral(
-        "SRV01=10.0.0.1; srv02=10.0.0.2; PC01=10.0.0.3; LABSRV=10.0.1.1;"
-        "10.0.0.3>pc01.office.example; 10.0.9.9>lab.example; 10.0.0.1>srv01; 10.0.0.8>.example"));
+    return ScriptedResolver::FromText(
+        QStringLiteral("SRV01=10.0.0.1; srv02=10.0.0.2; PC01=10.0.0.3; LABSRV=10.0.1.1;"
+                       "10.0.0.3>pc01.office.example; 10.0.9.9>lab.example; 10.0.0.1>srv01; 10.0.0.8>.example"));
 }
 
 struct Item {
@@ -54,12 +54,12 @@ TEST(MatchInventory, HostNameItemsCountEveryMatchingEntry)
     struct Case {
         const char *item;
         int count;
-        QStringList found;   // names of the found entries
+        QStringList found; // names of the found entries
     };
     const std::vector<Case> cases = {
         // Comment first, then the name; providers and domains are tried too.
         {"*SRV*", 4, {"SRV01", "srv02", "LABSRV", "Web Services"}},
-        {"srv*", 3, {"SRV01", "srv02", "Web Services"}},   // the pattern is upper-cased too
+        {"srv*", 3, {"SRV01", "srv02", "Web Services"}}, // the pattern is upper-cased too
         {"*server", 2, {"SRV01", "LABSRV"}},
         {"pc01", 1, {"PC01"}},
         {"PC0", 0, {}},
@@ -125,17 +125,18 @@ TEST(MatchInventory, ForwardAddressesAndUnresolvedNames)
     auto resolver = Names();
     EXPECT_EQ(MatchAll(inventory, *resolver, {{"*SRV*", KindHostName}, {"srv02", KindHostName}}),
               (std::vector<int>{4, 1}));
-    EXPECT_EQ(Lines(inventory), (QStringList{
-                                    "0|Windows Network (SMB)|",
-                                    "1|OFFICE|main office",
-                                    "2|SRV01|File Server|10.0.0.1|found",
-                                    "2|srv02||10.0.0.2|found",
-                                    "2|PC01|alice",
-                                    "1|LAB|",
-                                    "2|LABSRV|test server|10.0.1.1|found",
-                                    "1|CLOSED|couldn't be reached!",
-                                    "0|Web Services|srv discovery||found",
-                                }));
+    EXPECT_EQ(Lines(inventory),
+              (QStringList{
+                  "0|Windows Network (SMB)|",
+                  "1|OFFICE|main office",
+                  "2|SRV01|File Server|10.0.0.1|found",
+                  "2|srv02||10.0.0.2|found",
+                  "2|PC01|alice",
+                  "1|LAB|",
+                  "2|LABSRV|test server|10.0.1.1|found",
+                  "1|CLOSED|couldn't be reached!",
+                  "0|Web Services|srv discovery||found",
+              }));
     // srv02 was resolved again for the second item.
     EXPECT_EQ(resolver->CallLog().count(QStringLiteral("fwd srv02")), 2);
 }
@@ -145,14 +146,14 @@ TEST(MatchInventory, IPItemsMarkTheFirstEntryOfTheirShortName)
     struct Case {
         const char *item;
         int count;
-        const char *marked;   // name of the marked entry, or ""
+        const char *marked; // name of the marked entry, or ""
     };
     const std::vector<Case> cases = {
-        {"10.0.0.3", 1, "PC01"},       // pc01.office.example -> pc01, case-blind
-        {"10.0.9.9", 1, "LAB"},        // the domain entry of that name is marked
-        {"10.0.0.1", 1, "SRV01"},      // a name without dots
-        {"10.0.0.8", 0, ""},           // ".example": empty short name, nothing searched
-        {"10.0.0.7", 0, ""},           // no reverse name
+        {"10.0.0.3", 1, "PC01"},  // pc01.office.example -> pc01, case-blind
+        {"10.0.9.9", 1, "LAB"},   // the domain entry of that name is marked
+        {"10.0.0.1", 1, "SRV01"}, // a name without dots
+        {"10.0.0.8", 0, ""},      // ".example": empty short name, nothing searched
+        {"10.0.0.7", 0, ""},      // no reverse name
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item);
@@ -217,15 +218,16 @@ TEST(DomainTree, ProvidersDomainsAndFoundComputersWithChildCounts)
     // PC01 was matched by the IP item: its row shows the item's text.
     InMemorySearchWindow window;
     BuildDomainTree(window, inventory);
-    EXPECT_EQ(window.Dump(), QStringLiteral("Windows Network (SMB) (#3)\n"
-                                            "  OFFICE (#3)\n"
-                                            "    SRV01;10.0.0.1;File Server\n"
-                                            "    srv02;10.0.0.2;\n"
-                                            "    PC01;10.0.0.3;alice\n"
-                                            "  LAB (#1)\n"
-                                            "    LABSRV;10.0.1.1;test server\n"
-                                            "  CLOSED\n"
-                                            "Web Services\n"));
+    EXPECT_EQ(window.Dump(),
+              QStringLiteral("Windows Network (SMB) (#3)\n"
+                             "  OFFICE (#3)\n"
+                             "    SRV01;10.0.0.1;File Server\n"
+                             "    srv02;10.0.0.2;\n"
+                             "    PC01;10.0.0.3;alice\n"
+                             "  LAB (#1)\n"
+                             "    LABSRV;10.0.1.1;test server\n"
+                             "  CLOSED\n"
+                             "Web Services\n"));
 }
 
 TEST(DomainTree, UnresolvedMatchesAndNoMatches)

@@ -65,8 +65,9 @@ TEST(Walk, FilterAndUnreachableContainers)
          {provider, "1|DOM1|first", "2|PC01|file server", "2|PC02|", "1|DOM2|couldn't be reached!", "1|DOM3|",
           "2|PLAIN|no backslash", "2||", "2||two backslashes only"}},
         {"dom1", {provider, "1|DOM1|first", "2|PC01|file server", "2|PC02|"}},
-        {"DOM2, dom3", {provider, "1|DOM2|couldn't be reached!", "1|DOM3|", "2|PLAIN|no backslash", "2||",
-                        "2||two backslashes only"}},
+        {"DOM2, dom3",
+         {provider, "1|DOM2|couldn't be reached!", "1|DOM3|", "2|PLAIN|no backslash", "2||",
+          "2||two backslashes only"}},
         {"nomatch", {provider}},
         {"\" \"", {provider}},
     };
@@ -101,10 +102,12 @@ TEST(Walk, FailuresAtEachLevel)
         {"root cannot be opened", "@root [open-fail]\nP\n  D\n    \\\\C", {}},
         {"root read fails", "@root [read-fail]\nP\n  D", {}},
         {"root delivers nothing", "@root\n", {}},
-        {"provider cannot be opened", "P | mine [open-fail]\n  D\nQ\n  E",
+        {"provider cannot be opened",
+         "P | mine [open-fail]\n  D\nQ\n  E",
          {"0|P|couldn't be reached!", "0|Q|", "1|E|"}},
         {"provider read fails", "P | mine [read-fail]\n  D\nQ", {"0|P|mine", "0|Q|"}},
-        {"domain read fails after two", "P\n  D [read-fail=2]\n    \\\\A\n    \\\\B\n    \\\\C\n  E",
+        {"domain read fails after two",
+         "P\n  D [read-fail=2]\n    \\\\A\n    \\\\B\n    \\\\C\n  E",
          {"0|P|", "1|D|", "2|A|", "2|B|", "1|E|"}},
     };
     for (const Case &c : cases) {
@@ -136,8 +139,9 @@ P3
   D4
 )"));
     const Walked w = Walk(browser);
-    EXPECT_EQ(w.lines, (QStringList{"0|P1|", "1|D1|", "1|D2|", "2|C1|", "2|C2|", "2|C3|", "2|C4|", "2|C5|",
-                                    "2|C6|", "2|C7|", "1|D3|", "0|P2|", "0|P3|", "1|D4|"}));
+    EXPECT_EQ(w.lines,
+              (QStringList{"0|P1|", "1|D1|", "1|D2|", "2|C1|", "2|C2|", "2|C3|", "2|C4|", "2|C5|", "2|C6|", "2|C7|",
+                           "1|D3|", "0|P2|", "0|P3|", "1|D4|"}));
     // Every read asks for 512 records.
     EXPECT_EQ(w.calls.filter(QStringLiteral("read D2 512 -> 3 Ok")).size(), 2);
     EXPECT_EQ(w.calls.filter(QStringLiteral("read D2 512 -> 1 Ok")).size(), 1);
@@ -188,8 +192,7 @@ Other
     EXPECT_EQ(w.lines, (QStringList{"0|Net|", "1|DOM1|", "2|A1|", "2|A2|", "1|DOM2|", "2|B1|", "2|B2|"}));
     // Closed innermost first, and nothing read after the cancel.
     ASSERT_GE(w.calls.size(), 3);
-    EXPECT_EQ(w.calls.mid(w.calls.size() - 3),
-              (QStringList{"close DOM2", "close Net", "close (root)"}));
+    EXPECT_EQ(w.calls.mid(w.calls.size() - 3), (QStringList{"close DOM2", "close Net", "close (root)"}));
 }
 
 TEST(Walk, CancelAtAProviderOrBeforeTheFirstRecord)

@@ -40,12 +40,12 @@ TEST(AddItems, ParseHostNamesSplitsAtCommasAndDropsTheFirstInnerEmptyName)
         {"a,b", {"a", "b"}},
         {" a , b ", {"a", "b"}},
         {"a,", {"a"}},
-        {",a", {"", "a"}},            // the first entry is never removed
-        {"a,,b,", {"a", "b", ""}},    // only the first empty entry goes
-        {",", {"", ""}},             // the first empty entry is at position 0: nothing goes
+        {",a", {"", "a"}},         // the first entry is never removed
+        {"a,,b,", {"a", "b", ""}}, // only the first empty entry goes
+        {",", {"", ""}},           // the first empty entry is at position 0: nothing goes
         {",,", {"", "", ""}},
         {"   ", {""}},
-        {"\tPC 1\x01,*srv*", {"PC 1", "*srv*"}},   // inner blanks, case and wildcards stay
+        {"\tPC 1\x01,*srv*", {"PC 1", "*srv*"}}, // inner blanks, case and wildcards stay
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -62,12 +62,12 @@ TEST(AddItems, NameModeAddsNewNamesAndMovesToTheLastItem)
     };
     const Case cases[] = {
         {{}, "a,b", {"a", "b"}},
-        {{}, "", {""}},                  // empty text: one empty item
+        {{}, "", {""}}, // empty text: one empty item
         {{}, "  ", {""}},
-        {{}, ",", {""}},                 // two empty names, one item
-        {{""}, ",a", {"", "a"}},         // the empty item exists already
+        {{}, ",", {""}},         // two empty names, one item
+        {{""}, ",a", {"", "a"}}, // the empty item exists already
         {{"pc1", "x"}, "PC1", {"pc1", "x"}},
-        {{}, "a,A,b", {"a", "b"}},       // repeats within one input too
+        {{}, "a,A,b", {"a", "b"}}, // repeats within one input too
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.hostText.toStdString());
@@ -117,8 +117,15 @@ TEST(AddItems, AddressesAndRanges)
         {"1002 addresses cut", true, "10.0.0.0", "10.0.3.233", 1001, "10.0.0.0", "10.0.3.232", 1, {limit}},
         {"equal ends", true, "192.168.0.1", "192.168.0.1", 1, "192.168.0.1", "192.168.0.1", 0, {}},
         {"second empty", true, "10.0.0.1", "", 0, "", "", 1, {}},
-        {"top of the space", true, "255.255.255.254", "255.255.255.255", 2, "255.255.255.254",
-         "255.255.255.255", 0, {}},
+        {"top of the space",
+         true,
+         "255.255.255.254",
+         "255.255.255.255",
+         2,
+         "255.255.255.254",
+         "255.255.255.255",
+         0,
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,13 +231,17 @@ TEST(AddItems, PasteFilesAddressesAndNames)
         QList<int32_t> kinds;
     };
     const Case cases[] = {
-        {"addresses, names, the empty line, a leading zero", {},
-         "1.2.3.4\r\nhost\n\n01.2.3.4", {"1.2.3.4", "host", "", "01.2.3.4"},
+        {"addresses, names, the empty line, a leading zero",
+         {},
+         "1.2.3.4\r\nhost\n\n01.2.3.4",
+         {"1.2.3.4", "host", "", "01.2.3.4"},
          {KindIPAddress, KindHostName, KindHostName, KindHostName}},
-        {"lines trimmed, no comma split", {}, " \t10.0.0.1 \r a,b \n", {"10.0.0.1", "a,b"},
+        {"lines trimmed, no comma split",
+         {},
+         " \t10.0.0.1 \r a,b \n",
+         {"10.0.0.1", "a,b"},
          {KindIPAddress, KindHostName}},
-        {"duplicates skipped, in the list and in the text", {"HOST"}, "host\nx\nX\r\nhost",
-         {"x"}, {KindHostName}},
+        {"duplicates skipped, in the list and in the text", {"HOST"}, "host\nx\nX\r\nhost", {"x"}, {KindHostName}},
         {"all known", {"a", "b"}, "A\nB\n", {}, {}},
         {"empty clipboard text", {}, "", {}, {}},
         {"NUL ends the text", {}, QString("a\n") + QChar(u'\0') + "b", {"a"}, {KindHostName}},
@@ -249,7 +260,7 @@ TEST(AddItems, PasteFilesAddressesAndNames)
         for (int i = 0; i < c.kinds.size(); ++i)
             EXPECT_EQ(list.KindTag(int(c.before.size()) + i), c.kinds[i]) << i;
         EXPECT_EQ(list.CheckedCount(), list.ItemCount());
-        EXPECT_EQ(list.CurrentIndex(), c.before.isEmpty() ? -1 : 0);   // does not move
+        EXPECT_EQ(list.CurrentIndex(), c.before.isEmpty() ? -1 : 0); // does not move
         EXPECT_EQ(fb.beeps, 0);
         EXPECT_EQ(fb.busyCalls, QList<bool>({true, false}));
         // one append notice (if anything was added), then the refresh

@@ -138,7 +138,7 @@ TEST(SearchList, CheckAndUncheckActOnSelectedItemsOnly)
     EXPECT_TRUE(list.Checked(1));
     EXPECT_FALSE(list.Checked(2));
     EXPECT_EQ(list.CheckedCount(), 1);
-    EXPECT_EQ(list.KindTag(0), NotFoundMark);   // the mark is untouched
+    EXPECT_EQ(list.KindTag(0), NotFoundMark); // the mark is untouched
     EXPECT_EQ(rec.events, QStringList({"flags", "checked checked # : 1"}));
 
     rec.events.clear();

@@ -20,7 +20,10 @@ namespace kestrane::testnet {
 
 namespace {
 
-std::string NamespacePath(const char *name) { return std::string("/run/netns/") + name; }
+std::string NamespacePath(const char *name)
+{
+    return std::string("/run/netns/") + name;
+}
 
 bool SameFile(const char *a, const std::string &b)
 {
@@ -77,7 +80,10 @@ struct RestartInClientNamespace {
 
 } // namespace
 
-bool InNamespace(const char *name) { return SameFile("/proc/self/ns/net", NamespacePath(name)); }
+bool InNamespace(const char *name)
+{
+    return SameFile("/proc/self/ns/net", NamespacePath(name));
+}
 
 bool EnterNamespace(const char *name)
 {

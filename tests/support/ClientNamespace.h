@@ -9,7 +9,7 @@
 namespace kestrane::testnet {
 
 inline constexpr const char *ClientNamespace = "ksmb-client";
-inline constexpr const char *LoneNamespace = "ksmb-lone";   // a LAN without any server
+inline constexpr const char *LoneNamespace = "ksmb-lone"; // a LAN without any server
 
 // True when this process runs in the named namespace of the test network.
 bool InNamespace(const char *name);

@@ -24,10 +24,10 @@ struct Script {
         : reply(std::move(first)), more(std::move(repeated)), everyMs(repeatMs), close(closes)
     {
     }
-    QByteArray reply;   // written at once
-    QByteArray more;    // then written again and again (every `everyMs`) until the client goes
+    QByteArray reply; // written at once
+    QByteArray more;  // then written again and again (every `everyMs`) until the client goes
     int everyMs;
-    bool close;         // without `more`: close after the reply
+    bool close; // without `more`: close after the reply
 };
 
 // One HTTP peer on 127.0.0.1, answering every request with its script and recording each request.
@@ -129,14 +129,15 @@ inline std::vector<ReplyCase> ReplyCases()
 {
     const QByteArray atLimit(ReplyLimit, 'x');
     const QByteArray big(16 * 1024, 'x');
-    const QByteArray packed = qCompress(QByteArray(64 * 1024, ' ')).mid(4);   // a raw deflate stream
+    const QByteArray packed = qCompress(QByteArray(64 * 1024, ' ')).mid(4); // a raw deflate stream
     return {
         {"length", {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"}, "<a/>"},
         {"length, kept open", {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>", {}, 0, false}, "<a/>"},
         {"to the end of the connection", {"HTTP/1.0 200 OK\r\nContent-Type: application/soap+xml\r\n\r\n<a/>"}, "<a/>"},
         {"chunked, with extensions", {Chunked("2;x=y\r\n<a\r\n2\r\n/>\r\n0\r\n\r\n")}, "<a/>"},
         {"bytes after the reply are not read",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>HTTP/1.1 200 OK\r\n\r\n", big}, "<a/>"},
+         {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>HTTP/1.1 200 OK\r\n\r\n", big},
+         "<a/>"},
         {"exactly the limit", {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + atLimit}, atLimit},
         {"exactly the limit, chunked", {Chunked("3e8\r\n" + atLimit + "\r\n0\r\n\r\n")}, atLimit},
         {"coded body, passed on as sent",
@@ -152,7 +153,8 @@ inline std::vector<ReplyCase> ReplyCases()
         {"closed at once", {""}, std::nullopt},
         {"one past the limit", {"HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n" + atLimit + "x"}, std::nullopt},
         {"declared length over the limit, body held back",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n", {}, 0, false}, std::nullopt},
+         {"HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n", {}, 0, false},
+         std::nullopt},
         {"endless body without a length", {"HTTP/1.0 200 OK\r\n\r\n", big}, std::nullopt},
         {"endless chunked body", {Chunked(""), "4000\r\n" + big + "\r\n"}, std::nullopt},
         // Paced (every 1 ms): Qt's HTTP thread reads a chunked body for as long as bytes are

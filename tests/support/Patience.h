@@ -50,7 +50,7 @@ inline int Slack()
 // Runs this thread's event loop until `done()` holds or `boundMs` (plain build, stretched)
 // passed; true when `done()` held. For outcomes that come from the event loop (deferred
 // deletes included), another thread or another process.
-template <typename Done>
+template<typename Done>
 bool WaitUntil(Done done, int boundMs = 10000)
 {
     QElapsedTimer clock;

@@ -47,18 +47,18 @@ public:
         failureTexts << text;
     }
 
-    int beeps = 0;                 // warning beeps
-    QStringList events;            // beeps and the results' boxes, in order
-    QList<bool> busyCalls;         // every SetBusyCursor, in order
-    bool confirmAnswer = false;    // the answer to ConfirmBox
-    bool openManyAnswer = true;    // the answer to ConfirmOpenMany
+    int beeps = 0;              // warning beeps
+    QStringList events;         // beeps and the results' boxes, in order
+    QList<bool> busyCalls;      // every SetBusyCursor, in order
+    bool confirmAnswer = false; // the answer to ConfirmBox
+    bool openManyAnswer = true; // the answer to ConfirmOpenMany
     QStringList errorBoxes;
-    QStringList confirmations;     // "caption|text"
+    QStringList confirmations; // "caption|text"
     QStringList informationBoxes;
-    QStringList stopBoxes;         // "title|text"
-    QStringList questions;         // ConfirmOpenMany's texts
-    QStringList failureTexts;      // ShowOpenFailures' texts
-    std::function<void()> onInformation;   // runs while the information box would be open
+    QStringList stopBoxes;               // "title|text"
+    QStringList questions;               // ConfirmOpenMany's texts
+    QStringList failureTexts;            // ShowOpenFailures' texts
+    std::function<void()> onInformation; // runs while the information box would be open
 };
 
 } // namespace kestrane::testing

@@ -12,9 +12,9 @@
 namespace kestrane::test {
 
 struct TestNetwork {
-    const char *variable;   // set by the script to the LAN it runs the program in
-    const char *script;     // the script, for the skip message
-    QStringList lans;       // the LANs the script knows
+    const char *variable; // set by the script to the LAN it runs the program in
+    const char *script;   // the script, for the skip message
+    QStringList lans;     // the LANs the script knows
     // Empty when every interface lies on the test network's subnets; otherwise one that does
     // not, described. Asked only in the network's namespaces.
     std::function<QString()> outside;
@@ -50,9 +50,9 @@ struct TestNetwork {
 
 // Skips the test (from its body or its fixture's SetUp) unless it runs in the LAN `lan` of the
 // test network `network` (a kestrane::test::TestNetwork).
-#define REQUIRE_LAN(network, lan)                                                                  \
-    do {                                                                                           \
-        const QString whyNot_ = (network).WhyNotOn(lan);                                           \
-        if (!whyNot_.isEmpty())                                                                    \
-            GTEST_SKIP() << whyNot_.toStdString();                                                 \
+#define REQUIRE_LAN(network, lan)                                                                                      \
+    do {                                                                                                               \
+        const QString whyNot_ = (network).WhyNotOn(lan);                                                               \
+        if (!whyNot_.isEmpty())                                                                                        \
+            GTEST_SKIP() << whyNot_.toStdString();                                                                     \
     } while (0)

@@ -52,8 +52,8 @@ inline void BuildTree(TreeList &tree, const QStringList &outline)
             ++blanks;
         const auto depth = static_cast<std::size_t>(blanks / 2);
         parents.resize(depth);
-        QTreeWidgetItem *item = depth == 0 ? tree.AddRootRow(line.mid(blanks))
-                                           : tree.AddChildRow(parents.back(), line.mid(blanks));
+        QTreeWidgetItem *item =
+            depth == 0 ? tree.AddRootRow(line.mid(blanks)) : tree.AddChildRow(parents.back(), line.mid(blanks));
         parents.push_back(item);
     }
     tree.expandAll();

@@ -12,8 +12,10 @@ namespace kestrane::test {
 inline const TestNetwork &WsdTestNet()
 {
     static const TestNetwork network{
-        "KWSD_LAN", "tests/net/wsd/wsd-testnet.sh",
-        {QStringLiteral("main"), QStringLiteral("quiet"), QStringLiteral("smb")}, [] {
+        "KWSD_LAN",
+        "tests/net/wsd/wsd-testnet.sh",
+        {QStringLiteral("main"), QStringLiteral("quiet"), QStringLiteral("smb")},
+        [] {
             for (const QNetworkInterface &iface : wsd::UsableInterfaces()) {
                 for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
                     const QString ip = entry.ip().toString();

@@ -21,15 +21,13 @@ using namespace kestrane::testing;
 
 namespace {
 
+// clang-format off: one row per line, as the tree shows them
 const QStringList FullTree = {
-    "Windows Network (SMB) (#2)",
-    "  WORKGROUP (#3)",
-    "    SRV02;10.0.0.9;print server",
-    "    SRV01;10.0.0.10;",
-    "    ws03;10.0.0.3;Desk",
-    "  OFFICE (#1)",
+    "Windows Network (SMB) (#2)", "  WORKGROUP (#3)",       "    SRV02;10.0.0.9;print server",
+    "    SRV01;10.0.0.10;",       "    ws03;10.0.0.3;Desk", "  OFFICE (#1)",
     "    PC;10.1.0.1;",
 };
+// clang-format on
 
 // Selects rows in the order given, as Ctrl+clicks would.
 void SelectInOrder(TreeList &tree, const QStringList &rows)
@@ -43,30 +41,35 @@ TEST(ResultsCopyTest, PartsOfTheSelectedRowsInTheOrderTheyJoined)
 {
     struct Case {
         const char *name;
-        QStringList joined;   // first joined first
+        QStringList joined; // first joined first
         CopyPart part;
         QString text;
     } cases[] = {
         {"quick rows, all", {"A;1.1.1.1", "B;2.2.2.2"}, CopyPart::WholeRow, "A\t1.1.1.1\r\nB\t2.2.2.2"},
-        {"quick rows, comments are the addresses", {"A;1.1.1.1", "B;2.2.2.2"}, CopyPart::LastField,
+        {"quick rows, comments are the addresses",
+         {"A;1.1.1.1", "B;2.2.2.2"},
+         CopyPart::LastField,
          "1.1.1.1\r\n2.2.2.2"},
         {"quick rows, ips", {"B;2.2.2.2", "A;1.1.1.1"}, CopyPart::IpField, "2.2.2.2\r\n1.1.1.1"},
         {"domain row and two computers, names",
-         {"WORKGROUP (#3)", "SRV02;10.0.0.9;print server", "ws03;10.0.0.3;Desk"}, CopyPart::NameField,
+         {"WORKGROUP (#3)", "SRV02;10.0.0.9;print server", "ws03;10.0.0.3;Desk"},
+         CopyPart::NameField,
          "WORKGROUP (#3)\r\nSRV02\r\nws03"},
-        {"domain row gives its whole text to every command", {"WORKGROUP (#3)"}, CopyPart::IpField,
-         "WORKGROUP (#3)"},
-        {"empty comments left out", {"SRV01;10.0.0.10;", "ws03;10.0.0.3;Desk", "PC;10.1.0.1;"},
-         CopyPart::LastField, "Desk"},
-        {"copy all keeps empty parts", {"SRV01;10.0.0.10;", "ws03;10.0.0.3;Desk"}, CopyPart::WholeRow,
+        {"domain row gives its whole text to every command", {"WORKGROUP (#3)"}, CopyPart::IpField, "WORKGROUP (#3)"},
+        {"empty comments left out",
+         {"SRV01;10.0.0.10;", "ws03;10.0.0.3;Desk", "PC;10.1.0.1;"},
+         CopyPart::LastField,
+         "Desk"},
+        {"copy all keeps empty parts",
+         {"SRV01;10.0.0.10;", "ws03;10.0.0.3;Desk"},
+         CopyPart::WholeRow,
          "SRV01\t10.0.0.10\t\r\nws03\t10.0.0.3\tDesk"},
         {"all comments empty", {"SRV01;10.0.0.10;", "PC;10.1.0.1;"}, CopyPart::LastField, ""},
         {"nothing selected", {}, CopyPart::WholeRow, ""},
-        {"copy all of an empty row keeps its line", {";;", "X;1.1.1.1;c"}, CopyPart::WholeRow,
-         "\t\t\r\nX\t1.1.1.1\tc"},
+        {"copy all of an empty row keeps its line", {";;", "X;1.1.1.1;c"}, CopyPart::WholeRow, "\t\t\r\nX\t1.1.1.1\tc"},
     };
     for (const Case &c : cases) {
-        QStringList selectionList = c.joined;   // last joined first
+        QStringList selectionList = c.joined; // last joined first
         std::reverse(selectionList.begin(), selectionList.end());
         EXPECT_EQ(results::CopyText(selectionList, c.part), c.text) << c.name;
     }
@@ -106,7 +109,7 @@ TEST(ResultsPopupTest, ItemsFollowWhetherTheTreeHoldsRows)
     emit tree.PopupMenu()->aboutToShow();
     for (QAction *item : items)
         EXPECT_FALSE(item->isEnabled());
-    tree.AddRootRow(QStringLiteral("A;1.1.1.1"));   // nothing selected
+    tree.AddRootRow(QStringLiteral("A;1.1.1.1")); // nothing selected
     emit tree.PopupMenu()->aboutToShow();
     for (QAction *item : items)
         EXPECT_TRUE(item->isEnabled());
@@ -165,9 +168,10 @@ TEST(ResultsOpenTest, OpensInReverseOrderOfSelectingAndSkipsReachedAndSingleFiel
     QStringList outline = {"WG (#12)"};
     for (const QString &row : Computers(10))
         outline << "  " + row;
-    outline << "  GW;10.0.0.254;not reached" << "  OLD;10.0.0.253;reached by vpn";
+    outline << "  GW;10.0.0.254;not reached"
+            << "  OLD;10.0.0.253;reached by vpn";
     OpenFixture f(outline);
-    f.tree.SelectAllRows();   // 12 rows with ";": asks, though two are skipped later
+    f.tree.SelectAllRows(); // 12 rows with ";": asks, though two are skipped later
     f.Open();
     EXPECT_EQ(f.feedback.questions.size(), 1);
     EXPECT_TRUE(f.feedback.questions.value(0).startsWith("You attempted to open 12 shares"));
@@ -195,11 +199,12 @@ TEST(ResultsOpenTest, OpensInReverseOrderOfSelectingAndSkipsReachedAndSingleFiel
 
 TEST(ResultsOpenTest, FailuresAreReportedTogetherAfterAllRequests)
 {
-    OpenFixture f({"GHOST;10.9.9.9;nobody", "SRV;10.0.0.1;files", "-rf;10.0.0.2;evil", "a b;10.0.0.3;",
-                   "x/y;10.0.0.4;", "SRV2;10.0.0.5;"});
+    OpenFixture f({"GHOST;10.9.9.9;nobody", "SRV;10.0.0.1;files", "-rf;10.0.0.2;evil", "a b;10.0.0.3;", "x/y;10.0.0.4;",
+                   "SRV2;10.0.0.5;"});
     f.opener.failing = {"GHOST"};
-    SelectInOrder(f.tree, {"SRV2;10.0.0.5;", "x/y;10.0.0.4;", "a b;10.0.0.3;", "-rf;10.0.0.2;evil",
-                           "SRV;10.0.0.1;files", "GHOST;10.9.9.9;nobody"});
+    SelectInOrder(f.tree,
+                  {"SRV2;10.0.0.5;", "x/y;10.0.0.4;", "a b;10.0.0.3;", "-rf;10.0.0.2;evil", "SRV;10.0.0.1;files",
+                   "GHOST;10.9.9.9;nobody"});
     f.Open();
     // Names that are no host names never reach the opener.
     EXPECT_EQ(f.opener.requests, (QStringList{"GHOST", "SRV", "SRV2"}));
@@ -296,32 +301,39 @@ protected:
 TEST_F(ResultsSortTest, EveryLevelSortsByTheChosenField)
 {
     const QStringList tree = {
-        "NET (#2)",
-        "  ZULU (#3)",
-        "    b;10.0.0.9;Printer",
-        "    A;10.0.0.10;archive",
-        "    c;10.0.0.1;",
-        "  alpha (#1)",
-        "    z;1.1.1.1;",
+        "NET (#2)",        "  ZULU (#3)",  "    b;10.0.0.9;Printer", "    A;10.0.0.10;archive",
+        "    c;10.0.0.1;", "  alpha (#1)", "    z;1.1.1.1;",
     };
     struct Case {
         int column;
         bool ascending;
         QStringList outline;
     } cases[] = {
-        {0, true, {"NET (#2)", "  alpha (#1)", "    z;1.1.1.1;", "  ZULU (#3)", "    A;10.0.0.10;archive",
-                   "    b;10.0.0.9;Printer", "    c;10.0.0.1;"}},
-        {0, false, {"NET (#2)", "  ZULU (#3)", "    c;10.0.0.1;", "    b;10.0.0.9;Printer",
-                    "    A;10.0.0.10;archive", "  alpha (#1)", "    z;1.1.1.1;"}},
+        {0,
+         true,
+         {"NET (#2)", "  alpha (#1)", "    z;1.1.1.1;", "  ZULU (#3)", "    A;10.0.0.10;archive",
+          "    b;10.0.0.9;Printer", "    c;10.0.0.1;"}},
+        {0,
+         false,
+         {"NET (#2)", "  ZULU (#3)", "    c;10.0.0.1;", "    b;10.0.0.9;Printer", "    A;10.0.0.10;archive",
+          "  alpha (#1)", "    z;1.1.1.1;"}},
         // Addresses sort as text (.10 before .9); domains keep name order by their whole text.
-        {1, true, {"NET (#2)", "  alpha (#1)", "    z;1.1.1.1;", "  ZULU (#3)", "    c;10.0.0.1;",
-                   "    A;10.0.0.10;archive", "    b;10.0.0.9;Printer"}},
-        {1, false, {"NET (#2)", "  ZULU (#3)", "    b;10.0.0.9;Printer", "    A;10.0.0.10;archive",
-                    "    c;10.0.0.1;", "  alpha (#1)", "    z;1.1.1.1;"}},
-        {2, true, {"NET (#2)", "  alpha (#1)", "    z;1.1.1.1;", "  ZULU (#3)", "    c;10.0.0.1;",
-                   "    A;10.0.0.10;archive", "    b;10.0.0.9;Printer"}},
-        {2, false, {"NET (#2)", "  ZULU (#3)", "    b;10.0.0.9;Printer", "    A;10.0.0.10;archive",
-                    "    c;10.0.0.1;", "  alpha (#1)", "    z;1.1.1.1;"}},
+        {1,
+         true,
+         {"NET (#2)", "  alpha (#1)", "    z;1.1.1.1;", "  ZULU (#3)", "    c;10.0.0.1;", "    A;10.0.0.10;archive",
+          "    b;10.0.0.9;Printer"}},
+        {1,
+         false,
+         {"NET (#2)", "  ZULU (#3)", "    b;10.0.0.9;Printer", "    A;10.0.0.10;archive", "    c;10.0.0.1;",
+          "  alpha (#1)", "    z;1.1.1.1;"}},
+        {2,
+         true,
+         {"NET (#2)", "  alpha (#1)", "    z;1.1.1.1;", "  ZULU (#3)", "    c;10.0.0.1;", "    A;10.0.0.10;archive",
+          "    b;10.0.0.9;Printer"}},
+        {2,
+         false,
+         {"NET (#2)", "  ZULU (#3)", "    b;10.0.0.9;Printer", "    A;10.0.0.10;archive", "    c;10.0.0.1;",
+          "  alpha (#1)", "    z;1.1.1.1;"}},
     };
     for (const Case &c : cases) {
         SortFixture f(tree);
@@ -335,13 +347,13 @@ TEST_F(ResultsSortTest, LocaleAwareCaseSensitiveAndStable)
     SortFixture f({"beta;1", "Alpha;2", "alpha;3", "same;4;x", "same;5;y", "SAME;6"});
     f.tree.SortRows(0, true);
     EXPECT_EQ(Outline(f.tree), (QStringList{"alpha;3", "Alpha;2", "beta;1", "same;4;x", "same;5;y", "SAME;6"}));
-    f.tree.SortRows(0, false);   // ties keep their order in both directions
+    f.tree.SortRows(0, false); // ties keep their order in both directions
     EXPECT_EQ(Outline(f.tree), (QStringList{"SAME;6", "same;4;x", "same;5;y", "beta;1", "Alpha;2", "alpha;3"}));
     const FieldOrder order;
     EXPECT_LT(CompareRows(order, "alpha;1", "Alpha;1", 0, true), 0);
     EXPECT_GT(CompareRows(order, "alpha;1", "Alpha;1", 0, false), 0);
     EXPECT_EQ(CompareRows(order, "x;1;same", "y;2;same", 2, true), 0);
-    EXPECT_EQ(CompareRows(order, "x;1;a", "x;1;b", 7, true), -1);   // whole texts
+    EXPECT_EQ(CompareRows(order, "x;1;a", "x;1;b", 7, true), -1); // whole texts
 }
 
 // A word sort: hyphens, apostrophes, blanks and the other punctuation count only where the rest
@@ -349,8 +361,8 @@ TEST_F(ResultsSortTest, LocaleAwareCaseSensitiveAndStable)
 // is in ascending order; the C locale (no collation of its own) sorts as the root collation does.
 TEST_F(ResultsSortTest, HyphensAndApostrophesOnlyBreakTies)
 {
-    const QStringList ascending = {"co-op", "coop",  "O'Neil", "ONeil", "pc",  "PC",   "PC1",
-                                   "PC-10", "PC2",   "printer", "print server", "WSA", "WS-B", "WSC", "WS-D1"};
+    const QStringList ascending = {"co-op", "coop",    "O'Neil",       "ONeil", "pc",   "PC",  "PC1",  "PC-10",
+                                   "PC2",   "printer", "print server", "WSA",   "WS-B", "WSC", "WS-D1"};
     for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
         SCOPED_TRACE(locale.name().toStdString());
         const LocaleScope scope(locale);
@@ -385,8 +397,8 @@ TEST_F(ResultsSortTest, HyphensAndApostrophesOnlyBreakTies)
 TEST_F(ResultsSortTest, AgreesWithThePairwiseComparison)
 {
     QRandomGenerator rng(1234);
-    const QStringList words = {"srv", "SRV", "Srv", "äpfel", "apfel", "Zeta", "", "10.0.0.9", "10.0.0.10", "b-c", "bc",
-                               "b c", "b'c", "PC-1", "PC1"};
+    const QStringList words = {"srv",       "SRV", "Srv", "äpfel", "apfel", "Zeta", "",   "10.0.0.9",
+                               "10.0.0.10", "b-c", "bc",  "b c",   "b'c",   "PC-1", "PC1"};
     QStringList outline;
     for (int d = 0; d < 6; ++d) {
         outline << words.at(rng.bounded(words.size())) + QStringLiteral(" (#20)");
@@ -442,13 +454,12 @@ TEST_F(ResultsSortTest, HeaderClicksToggleTheDirectionAndMoveTheArrow)
         const char *order;
         int image0, image1;
     } steps[] = {
-        {0, false, true, 0, true, "abc", 0, -1},    // end of a search
-        {0, true, true, 0, false, "cba", 1, -1},    // Hostname right after: descending, up arrow
-        {0, true, true, 0, true, "abc", 0, -1},     // again: ascending, down arrow
-        {1, true, false, 0, true, "abc", 0, -1},    // during a search: nothing
-        {1, true, true, 1, true, "cab", -1, 0},     // IP ascending (text order), arrow moves
-        {1, true, true, 1, false, "bac", -1, 1},
-        {1, false, true, 1, true, "cab", -1, 0},    // no sender: ascending
+        {0, false, true, 0, true, "abc", 0, -1}, // end of a search
+        {0, true, true, 0, false, "cba", 1, -1}, // Hostname right after: descending, up arrow
+        {0, true, true, 0, true, "abc", 0, -1},  // again: ascending, down arrow
+        {1, true, false, 0, true, "abc", 0, -1}, // during a search: nothing
+        {1, true, true, 1, true, "cab", -1, 0},  // IP ascending (text order), arrow moves
+        {1, true, true, 1, false, "bac", -1, 1}, {1, false, true, 1, true, "cab", -1, 0}, // no sender: ascending
         {0, false, true, 0, true, "abc", 0, -1},
     };
     for (const Step &s : steps) {

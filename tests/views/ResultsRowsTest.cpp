@@ -30,10 +30,10 @@ TEST(SortRanks, EqualTextsShareARankAndTheRestFollowTheFieldOrder)
 TEST(SortRanks, AgreeWithThePairwiseComparison)
 {
     QRandomGenerator rng(77);
-    const QStringList pieces = {"srv", "SRV", "Srv", "äpfel", "apfel", "Zeta", "", "10.0.0.9", "10.0.0.10", "b-c",
-                                "bc", "b c", "b'c", "PC-1", "PC1", "É", "e"};
-    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
-                                  QLocale::c()}) {
+    const QStringList pieces = {"srv", "SRV", "Srv", "äpfel", "apfel", "Zeta", "",  "10.0.0.9", "10.0.0.10",
+                                "b-c", "bc",  "b c", "b'c",   "PC-1",  "PC1",  "É", "e"};
+    for (const QLocale &locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
         SCOPED_TRACE(locale.name().toStdString());
         const LocaleScope scope(locale);
         std::vector<QString> texts;

@@ -94,7 +94,7 @@ protected:
     QToolButton *buttons[7] = {};
     QPushButton *search = nullptr;
     QString panels[6];
-    AddInput input;   // what the entry fields hold
+    AddInput input; // what the entry fields hold
     std::unique_ptr<SearchListController> controller;
 };
 
@@ -154,7 +154,7 @@ TEST_F(SearchListViewTest, AddingMovesTheWidgetsCurrentRowAlsoWhenNothingIsNew)
 {
     AddNames(QStringLiteral("a,b,c"));
     ClickRow(0);
-    AddNames(QStringLiteral("A"));   // a duplicate: nothing added, the last row becomes current
+    AddNames(QStringLiteral("A")); // a duplicate: nothing added, the last row becomes current
     EXPECT_EQ(list.ItemCount(), 3);
     EXPECT_EQ(list.CurrentIndex(), 2);
     EXPECT_EQ(view->currentIndex().row(), 2);
@@ -188,7 +188,7 @@ TEST_F(SearchListViewTest, ConfirmBoxIsAYesNoQuestionWithNoAsDefault)
         icon = box->icon();
         shown = box->standardButtons();
         noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
-        QTest::keyClick(box, Qt::Key_Return);   // the default button
+        QTest::keyClick(box, Qt::Key_Return); // the default button
     });
     const bool yes = real.ConfirmBox(&window, QStringLiteral("confirm delete ..."),
                                      QStringLiteral("are you sure you want to delete all list?"));
@@ -204,8 +204,8 @@ struct KeyCase {
     const char *name;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-    int itemsBefore;        // items in the list
-    bool selectSome;        // rows 0 and 2 selected before the key
+    int itemsBefore; // items in the list
+    bool selectSome; // rows 0 and 2 selected before the key
     int selectedAfter;
     int itemsAfter;
     int beeps;
@@ -250,10 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlMetaASelectsAll", Qt::Key_A, Qt::ControlModifier | Qt::MetaModifier, 4, true, 4, 4, 0,
                 "selected # : 4"},
         KeyCase{"DeleteRemovesSelected", Qt::Key_Delete, Qt::NoModifier, 4, true, 1, 2, 0, "selected # : 1"},
-        KeyCase{"DeleteWithNoneSelectedBeeps", Qt::Key_Delete, Qt::NoModifier, 4, false, 0, 4, 1,
-                "selected # : 0"},
-        KeyCase{"DeleteInEmptyListIsSilent", Qt::Key_Delete, Qt::NoModifier, 0, false, 0, 0, 0,
-                "selected # : 0"}),
+        KeyCase{"DeleteWithNoneSelectedBeeps", Qt::Key_Delete, Qt::NoModifier, 4, false, 0, 4, 1, "selected # : 0"},
+        KeyCase{"DeleteInEmptyListIsSilent", Qt::Key_Delete, Qt::NoModifier, 0, false, 0, 0, 0, "selected # : 0"}),
     [](const ::testing::TestParamInfo<KeyCase> &param) { return std::string(param.param.name); });
 
 TEST_F(SearchListViewTest, CtrlAKeepsTheCurrentRow)
@@ -291,7 +289,7 @@ TEST_F(SearchListViewTest, RowsAreDrawnInTheColoursOfTheirTagAndSelection)
         const char *text;
         int32_t tag;
         bool selected;
-        QColor background;   // invalid: the list's own background
+        QColor background; // invalid: the list's own background
         QColor ink;
     };
     const Row rows[] = {
@@ -307,7 +305,7 @@ TEST_F(SearchListViewTest, RowsAreDrawnInTheColoursOfTheirTagAndSelection)
     for (int i = 0; i < int(std::size(rows)); ++i)
         list.SetSelected(i, rows[i].selected);
     controller->Flush();
-    view->clearFocus();   // no focus mark over the pixels read below
+    view->clearFocus(); // no focus mark over the pixels read below
     QFont bold = view->font();
     bold.setPixelSize(14);
     bold.setBold(true);
@@ -358,7 +356,7 @@ TEST_F(SearchListViewTest, CopyKeysCopyAsTheCopyButtonDoes)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     const std::pair<Qt::Key, Qt::KeyboardModifiers> copyKeys[] = {{Qt::Key_C, Qt::ControlModifier},
-                                                                   {Qt::Key_Insert, Qt::ControlModifier}};
+                                                                  {Qt::Key_Insert, Qt::ControlModifier}};
     for (const auto &[key, modifiers] : copyKeys) {
         SCOPED_TRACE(QKeySequence(QKeyCombination(modifiers, key)).toString().toStdString());
         list.ClearItems();
@@ -370,7 +368,7 @@ TEST_F(SearchListViewTest, CopyKeysCopyAsTheCopyButtonDoes)
 
         AddNames(QStringLiteral("a,b,c"));
         ClickRow(0);
-        ClickRow(2, Qt::ControlModifier);   // row 2 is the current row
+        ClickRow(2, Qt::ControlModifier); // row 2 is the current row
         QTest::keyClick(view, key, modifiers);
         EXPECT_EQ(clipboard->text(), "a\r\nc");
         EXPECT_EQ(feedback.beeps, 0);
@@ -428,7 +426,7 @@ TEST_F(SearchListViewTest, HoldingTheRemoveButtonRepeatsAfterHalfASecond)
     QTest::mousePress(sub, Qt::LeftButton);
     kestrane::test::WaitUntil([&] { return list.ItemCount() != 10; });
     const qint64 first = timer.elapsed();
-    EXPECT_GE(first, 450) << "the first repeat comes after half a second";   // coarse timers may be 5% early
+    EXPECT_GE(first, 450) << "the first repeat comes after half a second"; // coarse timers may be 5% early
     EXPECT_LT(first, kestrane::test::Bound(10000));
     const int afterFirst = list.ItemCount();
     EXPECT_EQ(afterFirst, 9);

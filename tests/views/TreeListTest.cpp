@@ -13,8 +13,8 @@ using namespace kestrane::testing;
 
 namespace {
 
-const QStringList QuickRows = {"ALPHA;10.0.0.1", "BRAVO;10.0.0.2", "CHARLIE;10.0.0.3",
-                                "DELTA;10.0.0.4", "ECHO;10.0.0.5"};
+const QStringList QuickRows = {"ALPHA;10.0.0.1", "BRAVO;10.0.0.2", "CHARLIE;10.0.0.3", "DELTA;10.0.0.4",
+                               "ECHO;10.0.0.5"};
 
 TEST(TreeListTest, RowsKeepTheirTextAndSplitIntoCells)
 {
@@ -62,8 +62,9 @@ TEST(TreeListTest, LayoutHeaderAndMenu)
     QStringList captions;
     for (QAction *a : tree.PopupMenu()->actions())
         captions << a->text();
-    EXPECT_EQ(captions, (QStringList{"&1- copy all selected (2,3,4)", "&2- copy selected comp name(s)",
-                                     "&3- copy selected ip(s)", "&4- copy selected comment(s)"}));
+    EXPECT_EQ(captions,
+              (QStringList{"&1- copy all selected (2,3,4)", "&2- copy selected comp name(s)", "&3- copy selected ip(s)",
+                           "&4- copy selected comment(s)"}));
     EXPECT_EQ(TreeList::HintText(),
               QStringLiteral("-> you can use \"shift+click\" or \"ctrl+click\" to select/deselect lines\r\n"
                              "    press \"ctrl+a\" to select all lines\r\n"
@@ -98,19 +99,18 @@ TEST(TreeListTest, TheSortArrowIsTheSortState)
 // Each step: a click on a row with modifiers, or a key. The expected selection list is given
 // in the order the copy commands put out (the order the rows joined).
 struct Step {
-    QString row;   // empty: a key
+    QString row; // empty: a key
     Qt::KeyboardModifiers modifiers;
     Qt::Key key = Qt::Key_unknown;
 };
 
 TEST(TreeListTest, SelectionListFollowsTheOrderRowsJoined)
 {
-    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier,
-                                shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
     struct Case {
         const char *name;
         std::vector<Step> steps;
-        QStringList joined;   // first joined first
+        QStringList joined; // first joined first
     } cases[] = {
         {"plain click", {{"BRAVO;10.0.0.2", none}}, {"BRAVO;10.0.0.2"}},
         {"plain click replaces", {{"BRAVO;10.0.0.2", none}, {"DELTA;10.0.0.4", none}}, {"DELTA;10.0.0.4"}},
@@ -133,8 +133,7 @@ TEST(TreeListTest, SelectionListFollowsTheOrderRowsJoined)
          {{"CHARLIE;10.0.0.3", none}, {"ECHO;10.0.0.5", shift}, {"ALPHA;10.0.0.1", shift}},
          {"CHARLIE;10.0.0.3", "BRAVO;10.0.0.2", "ALPHA;10.0.0.1"}},
         {"ctrl+a top to bottom", {{"DELTA;10.0.0.4", none}, {"", ctrl, Qt::Key_A}}, QuickRows},
-        {"ctrl+shift+a selects nothing", {{"DELTA;10.0.0.4", none}, {"", ctrl | shift, Qt::Key_A}},
-         {"DELTA;10.0.0.4"}},
+        {"ctrl+shift+a selects nothing", {{"DELTA;10.0.0.4", none}, {"", ctrl | shift, Qt::Key_A}}, {"DELTA;10.0.0.4"}},
         {"alt+ctrl+a selects nothing", {{"", ctrl | Qt::AltModifier, Qt::Key_A}}, {}},
         {"esc deselects all", {{"", ctrl, Qt::Key_A}, {"", none, Qt::Key_Escape}}, {}},
         {"shift+esc deselects all", {{"", ctrl, Qt::Key_A}, {"", shift, Qt::Key_Escape}}, {}},
@@ -151,7 +150,7 @@ TEST(TreeListTest, SelectionListFollowsTheOrderRowsJoined)
             else
                 shown.Click(step.row, step.modifiers);
         }
-        QStringList list = shown.tree.SelectionTexts();   // last joined first
+        QStringList list = shown.tree.SelectionTexts(); // last joined first
         std::reverse(list.begin(), list.end());
         EXPECT_EQ(list, c.joined) << c.name;
         // The widget's own selection agrees with the list.
@@ -160,8 +159,7 @@ TEST(TreeListTest, SelectionListFollowsTheOrderRowsJoined)
         QStringList names;
         for (const QString &row : c.joined)
             names << NameField(row);
-        EXPECT_EQ(results::CopyText(shown.tree.SelectionTexts(), CopyPart::NameField), names.join("\r\n"))
-            << c.name;
+        EXPECT_EQ(results::CopyText(shown.tree.SelectionTexts(), CopyPart::NameField), names.join("\r\n")) << c.name;
     }
 }
 
@@ -202,7 +200,7 @@ TEST(TreeListTest, KeyboardSelectionJoinsTheList)
 TEST(TreeListTest, HeaderPressReportsTheColumnUnderThePointer)
 {
     ShownTree shown;
-    shown.tree.resize(1400, 300);   // room right of the last column
+    shown.tree.resize(1400, 300); // room right of the last column
     QSignalSpy spy(&shown.tree, &TreeList::HeaderClicked);
     QHeaderView *header = shown.tree.header();
     const int y = header->height() / 2;

@@ -18,7 +18,8 @@ struct ErrorTextCase {
 TEST(GeneralErrorText, AppendsAPeriodAfterCharactersThatSortAfterIt)
 {
     const ErrorTextCase cases[] = {
-        {"Leading zero not allowed. IPAddressString[010.0.0.1]", "Leading zero not allowed. IPAddressString[010.0.0.1]."},
+        {"Leading zero not allowed. IPAddressString[010.0.0.1]",
+         "Leading zero not allowed. IPAddressString[010.0.0.1]."},
         {"Bad IP address string given to component (UEditIPAddr, line 185)",
          "Bad IP address string given to component (UEditIPAddr, line 185)"},
         {"done.", "done."},
@@ -39,11 +40,13 @@ TEST(RunHandler, AnErrorThatEscapesAHandlerEndsInTheGeneralErrorBox)
     EXPECT_TRUE(ranOn);
     EXPECT_TRUE(feedback.stopBoxes.isEmpty());
 
-    RunHandler(feedback, nullptr, [] { throw GeneralError(QStringLiteral("Leading zero not allowed. IPAddressString[01.2.3.4]")); });
+    RunHandler(feedback, nullptr,
+               [] { throw GeneralError(QStringLiteral("Leading zero not allowed. IPAddressString[01.2.3.4]")); });
     RunHandler(feedback, nullptr, [] { throw std::runtime_error("no such thing"); });
     RunHandler(feedback, nullptr, [] { throw 7; });
-    EXPECT_EQ(feedback.stopBoxes, (QStringList{"Kestrane v1.2|Leading zero not allowed. IPAddressString[01.2.3.4].",
-                                               "Kestrane v1.2|no such thing.", "Kestrane v1.2|Unknown error."}));
+    EXPECT_EQ(feedback.stopBoxes,
+              (QStringList{"Kestrane v1.2|Leading zero not allowed. IPAddressString[01.2.3.4].",
+                           "Kestrane v1.2|no such thing.", "Kestrane v1.2|Unknown error."}));
 }
 
 } // namespace

@@ -57,7 +57,7 @@ bool PlainUrl(const std::string &url)
     for (size_t i = 6; i < url.size(); ++i) {
         const char c = url[i];
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-                           || c == '.' || c == '_' || c == '~' || c == '%' || c == '/';
+            || c == '.' || c == '_' || c == '~' || c == '%' || c == '/';
         if (!plain)
             return false;
     }
@@ -70,7 +70,8 @@ std::string ReadUrl()
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitForUrlMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return {};
         pollfd p{STDIN_FILENO, POLLIN, 0};

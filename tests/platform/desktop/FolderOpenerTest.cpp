@@ -22,7 +22,7 @@ TEST(FolderOpenerTest, RefusesNamesThatAreNoHostNames)
 {
     struct Case {
         QString name;
-        QString url;   // empty: refused
+        QString url; // empty: refused
     } cases[] = {
         {"SRV01", "smb://SRV01/"},
         {"srv-01.example.lan", "smb://srv-01.example.lan/"},
@@ -128,13 +128,13 @@ TEST(FolderOpenerTest, FallsBackToXdgOpenAndReportsFailures)
     }
     {
         StubPath path;
-        path.AddStub("gio", 2);   // the opener exits with an error
+        path.AddStub("gio", 2); // the opener exits with an error
         DesktopFolderOpener opener;
         EXPECT_FALSE(opener.OpenNetworkFolder(QStringLiteral("GHOST")));
         EXPECT_EQ(path.ArgsOf("gio"), (QStringList{"open", "smb://GHOST/"}));
     }
     {
-        StubPath path;   // no opener at all
+        StubPath path; // no opener at all
         DesktopFolderOpener opener;
         EXPECT_FALSE(opener.OpenNetworkFolder(QStringLiteral("SRV01")));
         EXPECT_TRUE(DesktopFolderOpener::OpenerCommand("smb://SRV01/").isEmpty());

@@ -35,7 +35,7 @@ TEST(SettingsFileTest, DefaultPathFollowsXdgConfigHome)
     EXPECT_EQ(SettingsFile::DefaultPath(), QStringLiteral("/tmp/cfg-home/Ravelin Software/Kestrane.conf"));
     qunsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(SettingsFile::DefaultPath(), QDir::homePath() + "/.config/Ravelin Software/Kestrane.conf");
-    qputenv("XDG_CONFIG_HOME", "relative/dir");   // not absolute: ignored
+    qputenv("XDG_CONFIG_HOME", "relative/dir"); // not absolute: ignored
     EXPECT_EQ(SettingsFile::DefaultPath(), QDir::homePath() + "/.config/Ravelin Software/Kestrane.conf");
     if (old.isNull())
         qunsetenv("XDG_CONFIG_HOME");
@@ -61,7 +61,7 @@ TEST(SettingsFileTest, ValuesKeepTheirOrderAndContent)
     const QByteArray text = ReadAll(path);
     EXPECT_TRUE(text.startsWith("[TfrmKestrane]\nFormVersion=0\nMinMaxPos(1280x1024)=-1,-1,-1,-1\nZeta=last\n"))
         << text.toStdString();
-    EXPECT_EQ(text.count('\n'), 7);   // one line per value: the line break inside a value is escaped
+    EXPECT_EQ(text.count('\n'), 7); // one line per value: the line break inside a value is escaped
 
     SettingsFile again(path);
     again.Load();
@@ -78,12 +78,13 @@ TEST(SettingsFileTest, SavingKeepsOtherScreenSizesAndSections)
     WriteAll(path, "[Other]\nkeep=1\n\n[TfrmKestrane]\nNormPos(800x600)=1,2,3,4\nNormPos=1,2,3,4\nVisible=1\n");
     SettingsFile file(path);
     QString error;
-    ASSERT_TRUE(file.SaveSection("TfrmKestrane", {{"NormPos(1920x1080)", "5,6,7,8"}, {"NormPos", "5,6,7,8"},
-                                                  {"Visible", "0"}},
-                                 &error));
+    ASSERT_TRUE(file.SaveSection(
+        "TfrmKestrane", {{"NormPos(1920x1080)", "5,6,7,8"}, {"NormPos", "5,6,7,8"}, {"Visible", "0"}}, &error));
     file.Load();
     EXPECT_EQ(file.Section("TfrmKestrane"),
-              (SettingsFile::Values{{"NormPos(1920x1080)", "5,6,7,8"}, {"NormPos", "5,6,7,8"}, {"Visible", "0"},
+              (SettingsFile::Values{{"NormPos(1920x1080)", "5,6,7,8"},
+                                    {"NormPos", "5,6,7,8"},
+                                    {"Visible", "0"},
                                     {"NormPos(800x600)", "1,2,3,4"}}));
     EXPECT_EQ(file.Value("Other", "keep"), std::optional<QString>("1"));
 }
@@ -99,7 +100,7 @@ TEST(SettingsFileTest, DamagedFilesReadAsMissingValues)
     struct Case {
         const char *name;
         QByteArray data;
-        QString expectVisible;   // "<none>": missing
+        QString expectVisible; // "<none>": missing
     } cases[] = {
         {"garbage", garbage, "<none>"},
         {"empty", "", "<none>"},
@@ -130,7 +131,7 @@ TEST(SettingsFileTest, AFileThatCannotBeReadIsNeverWrittenOver)
     const QByteArray large = stored + "; " + QByteArray(1024 * 1024, 'x') + "\n[Late]\nkeep=2\n";
     struct Case {
         const char *name;
-        QByteArray content;   // empty: a folder in the file's place
+        QByteArray content; // empty: a folder in the file's place
         bool readable;
     } cases[] = {
         {"larger than any settings file", large, true},
@@ -140,7 +141,7 @@ TEST(SettingsFileTest, AFileThatCannotBeReadIsNeverWrittenOver)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.readable && geteuid() == 0)
-            continue;   // permissions do not bind root
+            continue; // permissions do not bind root
         const QString path = dir.filePath(QString::fromLatin1(c.name) + "/Kestrane.conf");
         if (c.content.isEmpty())
             QDir().mkpath(path);

@@ -101,7 +101,7 @@ TEST(Netbios, ReadsNmbdsNameQueryAndNodeStatusReplies)
     for (qsizetype n = 0; n < whole.size(); ++n) {
         const auto cut = ReadNodeStatusResponse(whole.left(n), SampleId);
         if (cut) {
-            EXPECT_EQ(cut->names.size(), status->names.size()) << n;   // only the statistics cut
+            EXPECT_EQ(cut->names.size(), status->names.size()) << n; // only the statistics cut
         }
     }
 }
@@ -121,7 +121,7 @@ TEST(Netbios, PicksTheComputerAndWorkgroupFromAListing)
         QByteArray wildcard(16, '\0');
         wildcard[0] = '*';
         return Header(7, 0x8400, 0, 1) + char(32) + EncodeNetbiosLabel(wildcard) + '\0' + U16(rr::NBSTAT)
-               + U16(rr::ClassIN) + QByteArray(4, '\0') + U16(uint16_t(data.size())) + data;
+            + U16(rr::ClassIN) + QByteArray(4, '\0') + U16(uint16_t(data.size())) + data;
     };
     struct Case {
         const char *what;
@@ -150,7 +150,7 @@ TEST(DnsCodec, RefusesLoopsOverrunsAndOversizedMessages)
 {
     const QByteArray question = Wire("host.local") + U16(rr::A) + U16(rr::ClassIN);
     const QByteArray answerTail = U16(rr::A) + U16(rr::ClassIN) + QByteArray(4, '\0') + U16(4) + "\x0a\x00\x00\x01";
-    const QByteArray selfPointer = U16(0xc000 | 28);   // the record's name starts at offset 28
+    const QByteArray selfPointer = U16(0xc000 | 28); // the record's name starts at offset 28
     struct Case {
         const char *what;
         QByteArray packet;
@@ -190,7 +190,8 @@ TEST(DnsCodec, RefusesLoopsOverrunsAndOversizedMessages)
 
 TEST(DnsCodec, WritesWhatItReads)
 {
-    for (const char *sample : {"llmnr-a-llhost", "mdns-a-avahost", "mdns-ptr-reverse-avahost", "mdns-ptr-smb-services"}) {
+    for (const char *sample :
+         {"llmnr-a-llhost", "mdns-a-avahost", "mdns-ptr-reverse-avahost", "mdns-ptr-smb-services"}) {
         const auto first = ParseDnsMessage(Sample(sample));
         ASSERT_TRUE(first) << sample;
         const auto again = ParseDnsMessage(BuildDnsMessage(*first));

@@ -12,27 +12,29 @@ TEST(LanChecks, NamesFromRepliesAreRefusedWhenTheyCouldMislead)
 {
     struct Case {
         QByteArray raw;
-        bool dns;        // a DNS name (labels split at '|'), else NetBIOS computer name
-        const char *expected;   // nullptr: refused
+        bool dns;             // a DNS name (labels split at '|'), else NetBIOS computer name
+        const char *expected; // nullptr: refused
     } cases[] = {
         {"KFILE          ", false, "KFILE"},
-        {"  KFILE", false, nullptr},   // leading blanks
-        {"K\x01" "FILE", false, nullptr},
+        {"  KFILE", false, nullptr}, // leading blanks
+        {"K\x01"
+         "FILE",
+         false, nullptr},
         {"K\x7f", false, nullptr},
         {"K\\..\\X", false, nullptr},
         {"K:1", false, nullptr},
         {"K*", false, nullptr},
-        {"A.B", false, nullptr},       // would be cut by callers at the '.'
+        {"A.B", false, nullptr}, // would be cut by callers at the '.'
         {QByteArrayLiteral("KFILE\0\0\0"), false, nullptr},
         {"PC-07_$", false, "PC-07_$"},
         {"avahost|local", true, "avahost.local"},
-        {"evil.name|local", true, nullptr},   // a '.' inside one label
+        {"evil.name|local", true, nullptr}, // a '.' inside one label
         {"evil\x01|local", true, nullptr},
         {"-opt|local", true, nullptr},
         {"two words|local", true, nullptr},
         {"b\xc3\xbcro|local", true, "b\u00fcro.local"},
-        {"bad\xff|local", true, nullptr},     // invalid UTF-8
-        {"\xef\xbb\xbf|local", true, nullptr},   // a byte order mark alone
+        {"bad\xff|local", true, nullptr},      // invalid UTF-8
+        {"\xef\xbb\xbf|local", true, nullptr}, // a byte order mark alone
     };
     for (const Case &c : cases) {
         std::optional<QString> got;
@@ -70,9 +72,9 @@ TEST(LanChecks, ForwardLookupsGoOnlyWhereTheNameFits)
         bool netbios, llmnr, mdns;
     } cases[] = {
         {"kfile", true, true, true},
-        {"a-sixteen-chars!", false, false, false},   // too long for NetBIOS, '!' is no DNS label char
+        {"a-sixteen-chars!", false, false, false}, // too long for NetBIOS, '!' is no DNS label char
         {"sixteen-chars-xy", false, true, true},
-        {"host.example.com", false, false, false},   // the system resolver alone
+        {"host.example.com", false, false, false}, // the system resolver alone
         {"avahost.local", false, false, true},
         {"AVAHOST.LOCAL", false, false, true},
         {"*", false, false, false},
@@ -90,9 +92,12 @@ TEST(LanChecks, ForwardLookupsGoOnlyWhereTheNameFits)
     EXPECT_EQ(*PlanForward(QStringLiteral("kFile"), UsableProtocols(options)).netbios, QByteArray("KFILE"));
 
     // Reverse: only host addresses on the subnet.
-    for (const auto &[text, lan] : std::vector<std::pair<const char *, bool>>{
-             {"10.213.11.31", true}, {"10.213.11.0", false}, {"10.213.11.255", false}, {"10.213.12.1", false},
-             {"127.0.0.1", false}, {"224.0.0.251", false}}) {
+    for (const auto &[text, lan] : std::vector<std::pair<const char *, bool>>{{"10.213.11.31", true},
+                                                                              {"10.213.11.0", false},
+                                                                              {"10.213.11.255", false},
+                                                                              {"10.213.12.1", false},
+                                                                              {"127.0.0.1", false},
+                                                                              {"224.0.0.251", false}}) {
         uint32_t address = 0;
         ASSERT_TRUE(ParseDotted(QString::fromLatin1(text), address)) << text;
         EXPECT_EQ(ReverseGoesToLan(address, options), lan) << text;

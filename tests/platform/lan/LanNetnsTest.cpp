@@ -25,15 +25,11 @@ namespace {
 // answer must come before it (a lookup that ends below it did not wait for it).
 constexpr int DeadlineMs = 1000;
 const int PatientDeadlineMs = kestrane::test::Bound(30000);
-const int SlackMs = kestrane::test::Slack();   // scheduling on a busy machine
-
+const int SlackMs = kestrane::test::Slack(); // scheduling on a busy machine
 
 class LanNet : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        REQUIRE_LAN(test::LanTestNet(), "main");
-    }
+    void SetUp() override { REQUIRE_LAN(test::LanTestNet(), "main"); }
 
     static LanResolver Resolver(std::shared_ptr<kestrane::Resolver> system = std::make_shared<SystemResolver>(),
                                 int deadlineMs = DeadlineMs)
@@ -95,9 +91,9 @@ TEST_F(LanNet, NamesResolveForwardThroughTheirProtocol)
         const char *address;
         Origin origin;
     } cases[] = {
-        {"NBONE", "10.213.11.11", Origin::Netbios},   {"nbone", "10.213.11.11", Origin::Netbios},
-        {"NbTwo", "10.213.11.12", Origin::Netbios},   {"LLHOST", "10.213.11.21", Origin::Llmnr},
-        {"llhost", "10.213.11.21", Origin::Llmnr},    {"avahost", "10.213.11.31", Origin::Mdns},
+        {"NBONE", "10.213.11.11", Origin::Netbios},      {"nbone", "10.213.11.11", Origin::Netbios},
+        {"NbTwo", "10.213.11.12", Origin::Netbios},      {"LLHOST", "10.213.11.21", Origin::Llmnr},
+        {"llhost", "10.213.11.21", Origin::Llmnr},       {"avahost", "10.213.11.31", Origin::Mdns},
         {"AvaHost.Local", "10.213.11.31", Origin::Mdns}, {"kclient", "10.213.11.2", Origin::System},
     };
     QStringList names;
@@ -114,9 +110,9 @@ TEST_F(LanNet, NamesResolveForwardThroughTheirProtocol)
 TEST_F(LanNet, AddressesResolveBackByNodeStatusAndMulticastDns)
 {
     LanResolver resolver = Resolver(std::make_shared<SystemResolver>(), PatientDeadlineMs);
-    const std::vector<Timed> results =
-        AllAtOnce(resolver, {QStringLiteral("10.213.11.11"), QStringLiteral("10.213.11.12"), QStringLiteral("10.213.11.31")},
-                  true);
+    const std::vector<Timed> results = AllAtOnce(
+        resolver, {QStringLiteral("10.213.11.11"), QStringLiteral("10.213.11.12"), QStringLiteral("10.213.11.31")},
+        true);
     EXPECT_EQ(results[0].outcome.text, QStringLiteral("NBONE"));
     EXPECT_EQ(results[0].outcome.origin, Origin::Netbios);
     EXPECT_EQ(results[1].outcome.text, QStringLiteral("NBTWO"));
@@ -143,7 +139,8 @@ TEST_F(LanNet, AddressesResolveBackByNodeStatusAndMulticastDns)
 TEST_F(LanNet, UnknownNamesAndSilentAddressesGiveTheEmptyTextInTime)
 {
     LanResolver resolver = Resolver();
-    const std::vector<Timed> forward = AllAtOnce(resolver, {QStringLiteral("NOSUCHPC"), QStringLiteral("nosuch.local")}, false);
+    const std::vector<Timed> forward =
+        AllAtOnce(resolver, {QStringLiteral("NOSUCHPC"), QStringLiteral("nosuch.local")}, false);
     // .66 is on nobody; .21 is a live host with nothing on port 137 or 5353.
     const std::vector<Timed> reverse =
         AllAtOnce(resolver, {QStringLiteral("10.213.11.66"), QStringLiteral("10.213.11.21")}, true);
@@ -186,14 +183,14 @@ TEST_F(LanNet, SystemAnswerWinsAndASlowOneIsNotWaitedFor)
 TEST_F(LanNet, HostileAnswersAreRefused)
 {
     LanResolver resolver = Resolver();
-    const QStringList faulty{QStringLiteral("badid"), QStringLiteral("offnet"), QStringLiteral("loop"),
-                             QStringLiteral("trunc"), QStringLiteral("tcbit"),  QStringLiteral("wrongq"),
-                             QStringLiteral("huge"),  QStringLiteral("badid.local"), QStringLiteral("loop.local"),
+    const QStringList faulty{QStringLiteral("badid"),      QStringLiteral("offnet"),      QStringLiteral("loop"),
+                             QStringLiteral("trunc"),      QStringLiteral("tcbit"),       QStringLiteral("wrongq"),
+                             QStringLiteral("huge"),       QStringLiteral("badid.local"), QStringLiteral("loop.local"),
                              QStringLiteral("trunc.local")};
     const std::vector<Timed> forward = AllAtOnce(resolver, faulty, false);
     for (size_t i = 0; i < forward.size(); ++i) {
-        EXPECT_TRUE(forward[i].outcome.text.isEmpty()) << faulty[int(i)].toStdString() << " gave "
-                                                       << forward[i].outcome.text.toStdString();
+        EXPECT_TRUE(forward[i].outcome.text.isEmpty())
+            << faulty[int(i)].toStdString() << " gave " << forward[i].outcome.text.toStdString();
         EXPECT_LT(forward[i].ms, DeadlineMs + SlackMs);
     }
     // .41 control characters, .42 wrong id, .43 compression loop, .44 cut short, .45 path
@@ -203,8 +200,8 @@ TEST_F(LanNet, HostileAnswersAreRefused)
         addresses.append(QStringLiteral("10.213.11.%1").arg(octet));
     const std::vector<Timed> reverse = AllAtOnce(resolver, addresses, true);
     for (size_t i = 0; i < reverse.size(); ++i) {
-        EXPECT_TRUE(reverse[i].outcome.text.isEmpty()) << addresses[int(i)].toStdString() << " gave "
-                                                       << reverse[i].outcome.text.toStdString();
+        EXPECT_TRUE(reverse[i].outcome.text.isEmpty())
+            << addresses[int(i)].toStdString() << " gave " << reverse[i].outcome.text.toStdString();
         EXPECT_LT(reverse[i].ms, DeadlineMs + SlackMs);
     }
 
@@ -217,7 +214,7 @@ TEST_F(LanNet, HostileAnswersAreRefused)
     // the retransmissions go on.
     EXPECT_TRUE(kestrane::test::WaitUntil([&] { return FakeLog().size() > before; }))
         << "the responder logs the queries it receives";
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));   // past every retransmission
+    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // past every retransmission
     const QStringList packets = FakeLog().mid(before);
     for (const QString &line : packets)
         EXPECT_FALSE(line.startsWith(u"10.213.11.77 ")) << line.toStdString();

@@ -27,8 +27,7 @@ using namespace kestrane;
 
 namespace {
 
-const int SlackMs = kestrane::test::Slack();   // scheduling on a busy machine
-
+const int SlackMs = kestrane::test::Slack(); // scheduling on a busy machine
 
 // "NAME|COMMENT" per record (the name alone when the comment is empty).
 QStringList Rows(const ProviderListing &listing)
@@ -126,8 +125,9 @@ TEST(LanProvidersLive, MulticastDnsListsLocalWithEachHostAndItsComment)
     const qsizetype studio = rows.indexOf(QStringLiteral("\\\\studio|Reception printer, Studio Files"));
     if (studio >= 0)
         rows[studio] = QStringLiteral("\\\\studio|Studio Files, Reception printer");
-    EXPECT_EQ(AsSet(rows), (QSet<QString>{"\\\\avahost|Office NAS (NAS-4200)", "\\\\studio|Studio Files, Reception printer",
-                                          "\\\\fakehost|Fake Printer"}))
+    EXPECT_EQ(AsSet(rows),
+              (QSet<QString>{"\\\\avahost|Office NAS (NAS-4200)", "\\\\studio|Studio Files, Reception printer",
+                             "\\\\fakehost|Fake Printer"}))
         << rows.join(u'\n').toStdString();
     EXPECT_EQ(p.book->AddressOf(QStringLiteral("avahost")), QStringLiteral("10.213.11.31"));
     EXPECT_EQ(p.book->AddressOf(QStringLiteral("studio")), QStringLiteral("10.213.11.32"));
@@ -202,8 +202,9 @@ TEST(LanProvidersLive, HostileAnswersAreRejectedWithoutHarm)
     QSet<QString> netbiosHosts;
     for (const lan::NetbiosHost &host : netbios.hosts)
         netbiosHosts.insert(host.computer + u'@' + lan::DottedText(host.address));
-    EXPECT_EQ(netbiosHosts, (QSet<QString>{"NBONE@10.213.11.11", "NBTWO@10.213.11.12", "NBTHREE@10.213.11.13",
-                                           "FAKEGOOD@10.213.11.40", "FAKELONER@10.213.11.48"}));
+    EXPECT_EQ(netbiosHosts,
+              (QSet<QString>{"NBONE@10.213.11.11", "NBTWO@10.213.11.12", "NBTHREE@10.213.11.13",
+                             "FAKEGOOD@10.213.11.40", "FAKELONER@10.213.11.48"}));
 
     // The responder logs late: read its log until what the rounds sent shows there.
     QStringList packets;
@@ -216,7 +217,7 @@ TEST(LanProvidersLive, HostileAnswersAreRejectedWithoutHarm)
         for (const QString &line : packets) {
             const QStringList f = line.split(u' ');
             if (f.size() != 3 || f[1] != u"10.213.11.2")
-                continue;   // the avahi hosts' own announcements
+                continue; // the avahi hosts' own announcements
             if (f[2] == u"5353")
                 ++mdnsQuestions;
             else if (f[2] == u"137")
@@ -258,10 +259,11 @@ TEST(LanProvidersLive, FullSearchFindsTheNasAndHonoursTheFilter)
         << nas.toStdString();
 
     const QString sales = Search(QStringLiteral("NB*,*"), QStringLiteral("sales"), providers);
-    EXPECT_EQ(sales, QStringLiteral("Multicast DNS\n"
-                                    "NetBIOS over TCP/IP (#1)\n"
-                                    "  SALES (#1)\n"
-                                    "    NBTHREE;10.213.11.13;\n"));
+    EXPECT_EQ(sales,
+              QStringLiteral("Multicast DNS\n"
+                             "NetBIOS over TCP/IP (#1)\n"
+                             "  SALES (#1)\n"
+                             "    NBTHREE;10.213.11.13;\n"));
 }
 
 // Cancel ends either round at once: the listing cannot be opened, and a new walk lists again.

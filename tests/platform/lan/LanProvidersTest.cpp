@@ -25,7 +25,7 @@ using namespace kestrane;
 
 namespace {
 
-constexpr uint32_t Nas = 0x0ad50b1f;   // 10.213.11.31
+constexpr uint32_t Nas = 0x0ad50b1f; // 10.213.11.31
 constexpr int LanDeadlineMs = 300;
 // Far above any sane run: a search that ends below it did not wait for it.
 const int LookupDeadlineMs = kestrane::test::Bound(30000);
@@ -40,11 +40,12 @@ std::vector<lan::LanInterface> NoInterfaces()
 // that empties the book as each run begins.
 struct ProgramRig {
     explicit ProgramRig(SearchLookAhead lookAhead)
-        : engine(list, window, MakeResolver(system, book), std::make_shared<ProviderBrowser>(
-                                                           std::vector<std::shared_ptr<NetworkProvider>>{provider}),
+        : engine(list, window, MakeResolver(system, book),
+                 std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{provider}),
                  Deadlines(), lookAhead, WorkerPool::Create(), book)
     {
-        provider->next = {{QStringLiteral("local"), "local", {{QStringLiteral("avahost"), QStringLiteral("Office NAS"), Nas}}}};
+        provider->next = {
+            {QStringLiteral("local"), "local", {{QStringLiteral("avahost"), QStringLiteral("Office NAS"), Nas}}}};
     }
 
     static std::shared_ptr<Resolver> MakeResolver(std::shared_ptr<ScriptedResolver> system,
@@ -106,9 +107,10 @@ TEST(DiscoveredAddresses, AnswerTheirRunOnlyHoweverLongTheSystemResolverTakes)
         rig.list.AddItem(QStringLiteral("*NAS*"), KindHostName, true);
         rig.list.AddItem(QStringLiteral("10.213.11.31"), KindIPAddress, true);
         const qint64 ms = rig.Run(true);
-        EXPECT_EQ(rig.window.Dump(), QStringLiteral("Multicast DNS (#1)\n"
-                                                    "  local (#1)\n"
-                                                    "    avahost;10.213.11.31;Office NAS\n"));
+        EXPECT_EQ(rig.window.Dump(),
+                  QStringLiteral("Multicast DNS (#1)\n"
+                                 "  local (#1)\n"
+                                 "    avahost;10.213.11.31;Office NAS\n"));
         EXPECT_EQ(rig.NotFound(), QStringList());
         EXPECT_LT(ms, LookupDeadlineMs) << "no answer waited for the run's lookup deadline";
 

@@ -12,7 +12,7 @@ inline const TestNetwork &LanTestNet()
     static const TestNetwork network{
         "KLAN_LAN", "tests/net/lan/lan-testnet.sh", {QStringLiteral("main"), QStringLiteral("quiet")}, [] {
             const bool main = qEnvironmentVariable("KLAN_LAN") == u"main";
-            const uint32_t subnet = main ? 0x0ad50b00 : 0x0ad50c00;   // 10.213.11.0/24 or 10.213.12.0/22
+            const uint32_t subnet = main ? 0x0ad50b00 : 0x0ad50c00; // 10.213.11.0/24 or 10.213.12.0/22
             const uint32_t mask = main ? 0xffffff00 : 0xfffffc00;
             for (const lan::LanInterface &iface : lan::ConnectedInterfaces()) {
                 if ((iface.address & mask) != subnet || iface.netmask != mask)

@@ -15,9 +15,9 @@ using kestrane::lan::testing::SampleFile;
 
 namespace {
 
-constexpr uint32_t Avahost = 0x0ad50b1f;   // 10.213.11.31
-constexpr uint32_t Studio = 0x0ad50b20;    // 10.213.11.32
-constexpr uint32_t Other = 0x0ad50b28;     // 10.213.11.40
+constexpr uint32_t Avahost = 0x0ad50b1f; // 10.213.11.31
+constexpr uint32_t Studio = 0x0ad50b20;  // 10.213.11.32
+constexpr uint32_t Other = 0x0ad50b28;   // 10.213.11.40
 
 // The answers of a captured conversation, in the order they were asked for.
 std::vector<QByteArray> Conversation(const char *host)
@@ -79,9 +79,10 @@ QStringList Asked(MdnsCollector &collector)
         QStringList labels;
         for (const QByteArray &label : q.name)
             labels.append(QString::fromUtf8(label));
-        out.append(labels.join(u'.') + (q.type == rr::PTR ? QStringLiteral(" PTR")
-                                        : q.type == rr::SRV ? QStringLiteral(" SRV")
-                                                            : QStringLiteral(" TXT")));
+        out.append(labels.join(u'.')
+                   + (q.type == rr::PTR       ? QStringLiteral(" PTR")
+                          : q.type == rr::SRV ? QStringLiteral(" SRV")
+                                              : QStringLiteral(" TXT")));
     }
     return out;
 }
@@ -95,18 +96,12 @@ public:
         m_message.flags = flag::Response | 0x0400;
         m_message.questions.push_back({question, type, rr::ClassIN});
     }
-    Answer &Ptr(const DnsName &name, const DnsName &target)
-    {
-        return Add(name, rr::PTR, Wire(target));
-    }
+    Answer &Ptr(const DnsName &name, const DnsName &target) { return Add(name, rr::PTR, Wire(target)); }
     Answer &Srv(const DnsName &name, const DnsName &target)
     {
         return Add(name, rr::SRV, QByteArray::fromHex("000000000277") + Wire(target));
     }
-    Answer &Txt(const DnsName &name, const QByteArray &text)
-    {
-        return Add(name, rr::TXT, char(text.size()) + text);
-    }
+    Answer &Txt(const DnsName &name, const QByteArray &text) { return Add(name, rr::TXT, char(text.size()) + text); }
     Answer &Add(const DnsName &name, uint16_t type, const QByteArray &rdata)
     {
         DnsRecord record;
@@ -155,16 +150,16 @@ TEST(MdnsCollector, ReadsTheRealPeersConversations)
     const std::vector<QByteArray> avahost = Conversation("avahost");
     ASSERT_EQ(avahost.size(), 4u);
     ASSERT_TRUE(collector.Take(Addressed(collector, avahost[0]), Avahost));
-    EXPECT_EQ(Asked(collector), (QStringList{"_workstation._tcp.local PTR", "_smb._tcp.local PTR",
-                                             "_device-info._tcp.local PTR"}));
+    EXPECT_EQ(Asked(collector),
+              (QStringList{"_workstation._tcp.local PTR", "_smb._tcp.local PTR", "_device-info._tcp.local PTR"}));
     for (size_t i = 1; i < avahost.size(); ++i)
         EXPECT_TRUE(collector.Take(Addressed(collector, avahost[i]), Avahost)) << i;
     // avahost describes itself as a service: nothing left to ask but the description named
     // after its first service, which hosts without that service may publish alone.
     EXPECT_EQ(Asked(collector), QStringList{"Office NAS._device-info._tcp.local TXT"});
     Replay(collector, "studio", Studio);
-    EXPECT_EQ(Asked(collector), (QStringList{"_sftp-ssh._tcp.local PTR", "_ipp._tcp.local PTR",
-                                             "studio._device-info._tcp.local TXT"}));
+    EXPECT_EQ(Asked(collector),
+              (QStringList{"_sftp-ssh._tcp.local PTR", "_ipp._tcp.local PTR", "studio._device-info._tcp.local TXT"}));
 
     const std::vector<MdnsHost> hosts = collector.Hosts();
     ASSERT_EQ(hosts.size(), 2u);
@@ -192,50 +187,59 @@ TEST(MdnsCollector, AnswersMustMatchAQuestion)
         const char *what;
         std::function<QByteArray(MdnsCollector &)> make;
     } cases[] = {
-        {"an id never asked", [&](MdnsCollector &c) {
+        {"an id never asked",
+         [&](MdnsCollector &c) {
              QByteArray a = Addressed(c, good);
              a[0] = char(a[0] ^ 0x55);
              return a;
          }},
-        {"not a response", [&](MdnsCollector &c) {
+        {"not a response",
+         [&](MdnsCollector &c) {
              QByteArray a = Addressed(c, good);
              a[2] = char(a[2] & 0x7f);
              return a;
          }},
-        {"an error", [&](MdnsCollector &c) {
+        {"an error",
+         [&](MdnsCollector &c) {
              QByteArray a = Addressed(c, good);
              a[3] = char(a[3] | 0x03);
              return a;
          }},
-        {"another opcode", [&](MdnsCollector &c) {
+        {"another opcode",
+         [&](MdnsCollector &c) {
              QByteArray a = Addressed(c, good);
              a[2] = char(a[2] | 0x28);
              return a;
          }},
-        {"another question", [&](MdnsCollector &c) {
+        {"another question",
+         [&](MdnsCollector &c) {
              Answer a(c, Enumeration, rr::PTR);
              a.Message().questions[0].name = Labels({"_smb", "_tcp", "local"});
              return a.Ptr(Enumeration, Labels({"_smb", "_tcp", "local"})).Bytes();
          }},
-        {"no question", [&](MdnsCollector &c) {
+        {"no question",
+         [&](MdnsCollector &c) {
              Answer a(c, Enumeration, rr::PTR);
              a.Message().questions.clear();
              return a.Ptr(Enumeration, Labels({"_smb", "_tcp", "local"})).Bytes();
          }},
-        {"the question for another type", [&](MdnsCollector &c) {
+        {"the question for another type",
+         [&](MdnsCollector &c) {
              Answer a(c, Enumeration, rr::PTR);
              a.Message().questions[0].type = rr::TXT;
              return a.Ptr(Enumeration, Labels({"_smb", "_tcp", "local"})).Bytes();
          }},
         {"cut short", [&](MdnsCollector &c) { return Addressed(c, good).chopped(3); }},
-        {"a compression loop", [&](MdnsCollector &c) {
+        {"a compression loop",
+         [&](MdnsCollector &c) {
              // The first answer's name, a pointer to the question's name, made to point at itself.
              QByteArray a = Addressed(c, good);
              const qsizetype at = a.indexOf(QByteArray::fromHex("c00c"));
              a[at + 1] = char(at);
              return a;
          }},
-        {"oversized", [&](MdnsCollector &c) {
+        {"oversized",
+         [&](MdnsCollector &c) {
              return Answer(c, Enumeration, rr::PTR)
                  .Ptr(Enumeration, Labels({"_smb", "_tcp", "local"}))
                  .Add(Name("pad.local"), rr::TXT, QByteArray(MaxDatagramBytes, 'x'))
@@ -310,15 +314,21 @@ TEST(MdnsCollector, NamesAreChecked)
     struct Case {
         QByteArray instance;
         DnsName host;
-        const char *comment;   // null: not listed
+        const char *comment; // null: not listed
     } cases[] = {
         {"Büro Drucker", Name("printer.local"), "Büro Drucker"},
         {"  Office NAS  ", Name("nas.local"), "Office NAS"},
         {"Path\\Like/Name: ok", Name("nas.local"), "Path\\Like/Name: ok"},
         {"Evil\x01Name", Name("nas.local"), nullptr},
-        {"Evil\x1b[31m" "Name", Name("nas.local"), nullptr},
-        {"Invoice\xe2\x80\xae" "fdp.exe", Name("nas.local"), nullptr},   // U+202E, right-to-left override
-        {"Line\xe2\x80\xa8" "Break", Name("nas.local"), nullptr},           // U+2028
+        {"Evil\x1b[31m"
+         "Name",
+         Name("nas.local"), nullptr},
+        {"Invoice\xe2\x80\xae"
+         "fdp.exe",
+         Name("nas.local"), nullptr}, // U+202E, right-to-left override
+        {"Line\xe2\x80\xa8"
+         "Break",
+         Name("nas.local"), nullptr}, // U+2028
         {"Bad \xc3\x28 UTF-8", Name("nas.local"), nullptr},
         {"   ", Name("nas.local"), nullptr},
         {"Fine", Labels({"..\\evil", "local"}), nullptr},
@@ -326,7 +336,7 @@ TEST(MdnsCollector, NamesAreChecked)
         {"Fine", Labels({"evil.name", "local"}), nullptr},
         {"Fine", Labels({"evil\x07", "local"}), nullptr},
         {"Fine", Labels({"-evil", "local"}), nullptr},
-        {"Fine", Labels({"nas", "example", "com"}), ""},   // not .local: kept whole
+        {"Fine", Labels({"nas", "example", "com"}), ""}, // not .local: kept whole
     };
     for (const Case &c : cases) {
         MdnsCollector collector = WithType(smb, Avahost);
@@ -354,7 +364,7 @@ TEST(MdnsCollector, NamesAreChecked)
         {QByteArray("\x0bMODEL=Maker\x07model=X", 20), "Maker"},
         {QByteArray("\x0emodel=Bad\x01Name", 15), ""},
         {QByteArray("\x05model", 6), ""},
-        {QByteArray("\x20model=cut", 10), ""},   // a string running past the record
+        {QByteArray("\x20model=cut", 10), ""}, // a string running past the record
     };
     const DnsName deviceInfo = Labels({"_device-info", "_tcp", "local"});
     for (const Model &m : models) {
@@ -367,7 +377,8 @@ TEST(MdnsCollector, NamesAreChecked)
                            .Bytes(),
                        Avahost);
         ASSERT_EQ(collector.Hosts().size(), 1u);
-        EXPECT_EQ(collector.Hosts()[0].Comment(), *m.model ? QStringLiteral("(%1)").arg(QLatin1String(m.model)) : QString())
+        EXPECT_EQ(collector.Hosts()[0].Comment(),
+                  *m.model ? QStringLiteral("(%1)").arg(QLatin1String(m.model)) : QString())
             << m.txt.toHex().toStdString();
     }
 }

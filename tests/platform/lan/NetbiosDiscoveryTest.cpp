@@ -94,11 +94,11 @@ TEST(NodeStatusTargets, EveryAddressOfSmallSubnetsNearestFirst)
         const char *first;
         const char *last;
     } cases[] = {
-        {"10.213.12.2", 22, true, 1022, "10.213.12.2", "10.213.15.254"},   // 1,024 addresses: all
+        {"10.213.12.2", 22, true, 1022, "10.213.12.2", "10.213.15.254"}, // 1,024 addresses: all
         {"192.168.1.9", 30, true, 2, "192.168.1.9", "192.168.1.10"},
-        {"192.168.1.9", 31, false, 0, nullptr, nullptr},                   // no broadcast: point-to-point
+        {"192.168.1.9", 31, false, 0, nullptr, nullptr}, // no broadcast: point-to-point
         {"192.168.1.9", 32, false, 0, nullptr, nullptr},
-        {"10.0.0.7", 24, false, 0, nullptr, nullptr},                      // a tunnel
+        {"10.0.0.7", 24, false, 0, nullptr, nullptr}, // a tunnel
         // Larger: the 1,024 nearest this machine's own, both ways or, at an edge, one way.
         {"172.16.8.0", 16, true, size_t(MaxNodeStatusTargets), "172.16.8.0", "172.16.6.0"},
         {"172.16.0.1", 16, true, size_t(MaxNodeStatusTargets), "172.16.0.1", "172.16.4.0"},
@@ -120,8 +120,9 @@ TEST(NodeStatusTargets, InterfacesTakeTurnsAndNoAddressTwice)
 {
     const std::vector<uint32_t> got = NodeStatusTargets(
         {Iface("10.1.0.5", 29), Iface("10.2.0.2", 30), Iface("10.1.0.6", 29), Iface("10.3.0.1", 31, false)});
-    EXPECT_EQ(got, (std::vector<uint32_t>{Ip("10.1.0.5"), Ip("10.2.0.2"), Ip("10.1.0.6"), Ip("10.1.0.4"),
-                                          Ip("10.2.0.1"), Ip("10.1.0.3"), Ip("10.1.0.2"), Ip("10.1.0.1")}));
+    EXPECT_EQ(got,
+              (std::vector<uint32_t>{Ip("10.1.0.5"), Ip("10.2.0.2"), Ip("10.1.0.6"), Ip("10.1.0.4"), Ip("10.2.0.1"),
+                                     Ip("10.1.0.3"), Ip("10.1.0.2"), Ip("10.1.0.1")}));
 }
 
 TEST(ReadNeighbour, TakesNmbdsAnswersWithTheirWorkgroups)
@@ -145,7 +146,7 @@ TEST(ReadNeighbour, RefusesAnswersWithUnusableNames)
     struct Case {
         const char *what;
         std::vector<Entry> entries;
-        const char *computer;   // null: refused
+        const char *computer; // null: refused
         const char *workgroup;
     } cases[] = {
         {"computer and workgroup", {{"PC01", 0x00, unique}, {"OFFICE", 0x00, group}}, "PC01", "OFFICE"},
@@ -154,7 +155,10 @@ TEST(ReadNeighbour, RefusesAnswersWithUnusableNames)
         {"a group of another type", {{"PC03", 0x00, unique}, {"OFFICE", 0x1e, group}}, "PC03", ""},
         {"a workgroup with a control character", {{"PC04", 0x00, unique}, {"BAD\x07GRP", 0x00, group}}, nullptr, ""},
         {"a workgroup with a path character", {{"PC05", 0x00, unique}, {"BAD\\GRP", 0x00, group}}, nullptr, ""},
-        {"a computer name with a control character", {{"EVIL\x01", 0x00, unique}, {"OFFICE", 0x00, group}}, nullptr, ""},
+        {"a computer name with a control character",
+         {{"EVIL\x01", 0x00, unique}, {"OFFICE", 0x00, group}},
+         nullptr,
+         ""},
         {"a computer name with path characters", {{"..\\EVIL", 0x00, unique}, {"EVIL/X", 0x20, unique}}, nullptr, ""},
         {"a group name only", {{"OFFICE", 0x00, group}}, nullptr, ""},
     };
@@ -173,11 +177,8 @@ TEST(ReadNeighbour, RefusesAnswersWithUnusableNames)
 TEST(GroupByWorkgroup, GroupsInTheOrderTheirFirstMemberAnswered)
 {
     const std::vector<NetbiosGroup> groups = GroupByWorkgroup({
-        Host("NBTWO", "LANGRP", 12),
-        Host("LONER", "", 48),
-        Host("NBTHREE", "SALES", 13),
-        Host("NBONE", "langrp", 11),
-        Host("nbtwo", "LANGRP", 99),   // the same name again (another address): listed once
+        Host("NBTWO", "LANGRP", 12), Host("LONER", "", 48), Host("NBTHREE", "SALES", 13), Host("NBONE", "langrp", 11),
+        Host("nbtwo", "LANGRP", 99), // the same name again (another address): listed once
     });
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].name, QStringLiteral("LANGRP"));

@@ -15,7 +15,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-QByteArray Bytes(const std::string &s) { return QByteArray(s.data(), qsizetype(s.size())); }
+QByteArray Bytes(const std::string &s)
+{
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
 
 TEST(SmbStream, RoundTripKeepsEveryByteOfNamesAndComments)
 {
@@ -118,7 +121,7 @@ TEST(SmbErrno, FailuresMapToWhatTheWalkUnderstands)
     } cases[] = {
         {0, Level::Workgroups, Outcome::Listed},
         {0, Level::Servers, Outcome::Listed},
-        {ENOENT, Level::Workgroups, Outcome::Empty},   // no master browser on this network
+        {ENOENT, Level::Workgroups, Outcome::Empty},    // no master browser on this network
         {ENOENT, Level::Servers, Outcome::Unreachable}, // the workgroup's master is not found
         {ECONNREFUSED, Level::Servers, Outcome::Unreachable},
         {ETIMEDOUT, Level::Workgroups, Outcome::Unreachable},
@@ -200,18 +203,18 @@ TEST(SmbProviderProcess, OutcomesOfFailedAndBrokenRequests)
 {
     const struct {
         const char *scenario;
-        bool domains;   // ListDomains, else ListComputers
+        bool domains; // ListDomains, else ListComputers
         bool ok;
         size_t records;
     } cases[] = {
-        {"enoent", true, true, 0},    // nobody to ask: an empty neighbourhood
-        {"enoent", false, false, 0},  // a workgroup whose master is not found
+        {"enoent", true, true, 0},   // nobody to ask: an empty neighbourhood
+        {"enoent", false, false, 0}, // a workgroup whose master is not found
         {"refused", true, false, 0},
         {"refused", false, false, 0},
-        {"partial", false, true, 1},  // what was read before a failed read stays
+        {"partial", false, true, 1}, // what was read before a failed read stays
         {"junk", false, false, 0},
         {"cut", false, false, 0},
-        {"crash", true, false, 0},    // a complete stream does not count when the helper died
+        {"crash", true, false, 0}, // a complete stream does not count when the helper died
         {"unknown-scenario", true, false, 0},
     };
     for (const auto &c : cases) {

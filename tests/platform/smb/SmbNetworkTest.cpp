@@ -76,13 +76,12 @@ TEST_F(SambaNet, ListsTheWorkgroupsWithTheirMastersAndTheirServers)
     auto smb = MakeSmbProvider();
     const ProviderListing groups = smb->ListDomains(nullptr);
     ASSERT_TRUE(groups.ok);
-    EXPECT_EQ(ByName(groups), (std::map<QString, QString>{{"TESTGRP", "KFILE"}, {"OTHERGRP", "KOTHER"},
-                                                          {"SILENTGRP", "KGONE"}}));
+    EXPECT_EQ(ByName(groups),
+              (std::map<QString, QString>{{"TESTGRP", "KFILE"}, {"OTHERGRP", "KOTHER"}, {"SILENTGRP", "KGONE"}}));
 
     const ProviderListing test = smb->ListComputers(Domain("TESTGRP"), nullptr);
     ASSERT_TRUE(test.ok);
-    EXPECT_EQ(ByName(test), (std::map<QString, QString>{{"\\\\KFILE", "file server"},
-                                                        {"\\\\KPRINT", "print server"}}));
+    EXPECT_EQ(ByName(test), (std::map<QString, QString>{{"\\\\KFILE", "file server"}, {"\\\\KPRINT", "print server"}}));
     const ProviderListing other = smb->ListComputers(Domain("OTHERGRP"), nullptr);
     ASSERT_TRUE(other.ok);
     EXPECT_EQ(ByName(other), (std::map<QString, QString>{{"\\\\KOTHER", "other server"}}));
@@ -105,13 +104,14 @@ TEST_F(SambaNet, UnknownGoneAndForgedWorkgroupsAreUnreachableQuickly)
 TEST_F(SambaNet, ALanWithoutServersIsAnEmptyNeighbourhoodQuickly)
 {
     auto smb = MakeSmbProvider();
-    auto result = std::async(std::launch::async, [&] {
-        if (!testnet::EnterNamespace(testnet::LoneNamespace))
-            return std::make_pair(false, ProviderListing{});
-        const auto start = Clock::now();
-        ProviderListing l = smb->ListDomains(nullptr);
-        return std::make_pair(Clock::now() - start < std::chrono::milliseconds(test::Bound(3000)), std::move(l));
-    }).get();
+    auto result =
+        std::async(std::launch::async, [&] {
+            if (!testnet::EnterNamespace(testnet::LoneNamespace))
+                return std::make_pair(false, ProviderListing{});
+            const auto start = Clock::now();
+            ProviderListing l = smb->ListDomains(nullptr);
+            return std::make_pair(Clock::now() - start < std::chrono::milliseconds(test::Bound(3000)), std::move(l));
+        }).get();
     EXPECT_TRUE(result.first) << "entering the lone namespace failed, or the browse took far too long";
     EXPECT_TRUE(result.second.ok);
     EXPECT_TRUE(result.second.records.empty());
@@ -256,8 +256,9 @@ TEST_F(SambaNet, FullSearchFindsEveryServerByCommentWithItsAddress)
     const QStringList rows = s.Rows();
     ASSERT_EQ(rows.size(), 7) << s.window.Dump().toStdString();
     EXPECT_EQ(rows[0], Provider + " (#3)");
-    for (const char *row : {"  TESTGRP (#2)", "    KFILE;10.213.7.11;file server", "    KPRINT;10.213.7.12;print server",
-                            "  OTHERGRP (#1)", "    KOTHER;10.213.7.21;other server", "  SILENTGRP"})
+    for (const char *row :
+         {"  TESTGRP (#2)", "    KFILE;10.213.7.11;file server", "    KPRINT;10.213.7.12;print server",
+          "  OTHERGRP (#1)", "    KOTHER;10.213.7.21;other server", "  SILENTGRP"})
         EXPECT_TRUE(rows.contains(QString::fromLatin1(row))) << row << "\n" << s.window.Dump().toStdString();
     // Each server sits under its own workgroup.
     EXPECT_EQ(rows.indexOf("    KOTHER;10.213.7.21;other server"), rows.indexOf("  OTHERGRP (#1)") + 1);
@@ -268,8 +269,9 @@ TEST_F(SambaNet, DomainFilterOfOneWorkgroupHidesTheOther)
 {
     FullSearch s(MakeSmbProvider());
     s.Run({QStringLiteral("*SERVER*"), QStringLiteral("KOTHER")}, QStringLiteral("testgrp"));
-    EXPECT_EQ(s.Rows(), (QStringList{Provider + " (#1)", "  TESTGRP (#2)", "    KFILE;10.213.7.11;file server",
-                                     "    KPRINT;10.213.7.12;print server"}))
+    EXPECT_EQ(s.Rows(),
+              (QStringList{Provider + " (#1)", "  TESTGRP (#2)", "    KFILE;10.213.7.11;file server",
+                           "    KPRINT;10.213.7.12;print server"}))
         << s.window.Dump().toStdString();
     EXPECT_EQ(s.Counters(), "found # : 2|not found # : 1");
 }

@@ -30,7 +30,7 @@ public:
 struct Outcome {
     bool called = false;
     std::optional<QByteArray> body;
-    qint64 ms = 0;   // from the start of the fetch to the call back
+    qint64 ms = 0; // from the start of the fetch to the call back
 };
 
 constexpr qsizetype Limit = ReplyLimit;
@@ -85,7 +85,6 @@ QByteArray Header(const QByteArray &request, const QByteArray &name)
     }
     return {};
 }
-
 
 } // namespace
 
@@ -207,8 +206,8 @@ TEST(WsdFetch, RedirectsAreNotFollowed)
 {
     LocalPeer elsewhere({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"});
     const QByteArray target = elsewhere.Url(QStringLiteral("/moved")).toEncoded();
-    for (const QByteArray status : {"301 Moved Permanently", "302 Found", "303 See Other", "307 Temporary Redirect",
-                                    "308 Permanent Redirect"}) {
+    for (const QByteArray status :
+         {"301 Moved Permanently", "302 Found", "303 See Other", "307 Temporary Redirect", "308 Permanent Redirect"}) {
         for (const QByteArray &location : {target, QByteArray("/moved")}) {
             SCOPED_TRACE(status.toStdString() + " to " + location.toStdString());
             LocalPeer peer(
@@ -248,7 +247,8 @@ TEST(WsdFetch, NoProxyIsUsed)
     LocalPeer proxy({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<p/>"});
     LocalPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<a/>"});
     const QNetworkProxy before = QNetworkProxy::applicationProxy();
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.Port()));
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.Port()));
     MetadataFetcher fetcher(Limit, Timeout);
     const Outcome outcome = Fetch(fetcher, peer.Url());
     QNetworkProxy::setApplicationProxy(before);

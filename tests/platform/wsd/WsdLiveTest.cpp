@@ -115,9 +115,9 @@ TEST(WsdLive, ProviderListsWorkgroupsDomainsAndRejectsHostileReplies)
     const auto count = [&](const QString &line) { return requests.count(line); };
     EXPECT_EQ(count(QStringLiteral("10.213.9.20 /good")), 1) << "duplicates of an endpoint collapse";
     // Each line exactly "HOST PATH": a request that carried a cookie or credentials has more.
-    for (const char *path : {"/huge", "/malformed", "/entity", "/slow", "/loner", "/name/0", "/name/1", "/name/2",
-                             "/name/3", "/name/4", "/name/5", "/name/6", "/name/7", "/chunked", "/length",
-                             "/redirect", "/status", "/auth"})
+    for (const char *path :
+         {"/huge", "/malformed", "/entity", "/slow", "/loner", "/name/0", "/name/1", "/name/2", "/name/3", "/name/4",
+          "/name/5", "/name/6", "/name/7", "/chunked", "/length", "/redirect", "/status", "/auth"})
         EXPECT_EQ(count(QStringLiteral("10.213.9.20 ") + QLatin1String(path)), 1) << path;
     for (const QString &line : requests) {
         EXPECT_TRUE(line.startsWith(u"10.213.9.20 ")) << "fetched from another host: " << line.toStdString();
@@ -185,13 +185,14 @@ TEST(WsdLive, FullSearchFindsTheHostsWithAddressesAndHonoursTheFilter)
         EXPECT_FALSE(list.Item(0).NotFound());
         return window.Dump();
     };
-    EXPECT_EQ(run({}, [](auto) { return std::make_shared<SystemResolver>(); }), QStringLiteral("Web Services Discovery (#3)\n"
-                                                                          "  CORP.EXAMPLE (#1)\n"
-                                                                          "    win02;10.213.9.12;\n"
-                                                                          "  OFFICE (#2)\n"
-                                                                          "    WIN01;10.213.9.11;\n"
-                                                                          "    WIN03;10.213.9.13;\n"
-                                                                          "  (not joined)\n"));
+    EXPECT_EQ(run({}, [](auto) { return std::make_shared<SystemResolver>(); }),
+              QStringLiteral("Web Services Discovery (#3)\n"
+                             "  CORP.EXAMPLE (#1)\n"
+                             "    win02;10.213.9.12;\n"
+                             "  OFFICE (#2)\n"
+                             "    WIN01;10.213.9.11;\n"
+                             "    WIN03;10.213.9.13;\n"
+                             "  (not joined)\n"));
 
     const auto knowsNothing = ScriptedResolver::FromText({});
     const auto fromTheBook = [&](std::shared_ptr<DiscoveredAddressBook> book) {
@@ -264,12 +265,13 @@ TEST(WsdWithSmb, FullSearchListsBothProvidersSmbFirst)
     ASSERT_GT(wsd, 0) << dump.toStdString();
     EXPECT_TRUE(dump.startsWith(QStringLiteral("Windows Network (SMB)"))) << dump.toStdString();
     EXPECT_TRUE(dump.left(wsd).contains(QStringLiteral("    KFILE;10.213.7.11;file server\n"))) << dump.toStdString();
-    EXPECT_EQ(dump.mid(wsd), QStringLiteral("Web Services Discovery (#2)\n"
-                                            "  CORP.EXAMPLE (#1)\n"
-                                            "    win02;10.213.7.32;\n"
-                                            "  OFFICE (#2)\n"
-                                            "    WIN01;10.213.7.31;\n"
-                                            "    WIN03;10.213.7.33;\n"));
+    EXPECT_EQ(dump.mid(wsd),
+              QStringLiteral("Web Services Discovery (#2)\n"
+                             "  CORP.EXAMPLE (#1)\n"
+                             "    win02;10.213.7.32;\n"
+                             "  OFFICE (#2)\n"
+                             "    WIN01;10.213.7.31;\n"
+                             "    WIN03;10.213.7.33;\n"));
     EXPECT_FALSE(list.Item(0).NotFound());
     EXPECT_FALSE(list.Item(1).NotFound());
 }

@@ -38,11 +38,20 @@ struct HostSample {
 };
 
 const HostSample Hosts[] = {
-    {"WIN01", "urn:uuid:5e1b0a11-0000-4000-8000-000000000011", "10.214.0.11", "WIN01/Workgroup:OFFICE",
+    {"WIN01",
+     "urn:uuid:5e1b0a11-0000-4000-8000-000000000011",
+     "10.214.0.11",
+     "WIN01/Workgroup:OFFICE",
      {"WIN01", Membership::Workgroup, "OFFICE"}},
-    {"WIN02", "urn:uuid:5e1b0a11-0000-4000-8000-000000000012", "10.214.0.12", "win02/Domain:CORP.EXAMPLE",
+    {"WIN02",
+     "urn:uuid:5e1b0a11-0000-4000-8000-000000000012",
+     "10.214.0.12",
+     "win02/Domain:CORP.EXAMPLE",
      {"win02", Membership::Domain, "CORP.EXAMPLE"}},
-    {"WIN03", "urn:uuid:5e1b0a11-0000-4000-8000-000000000013", "10.214.0.13", "WIN03/Workgroup:OFFICE",
+    {"WIN03",
+     "urn:uuid:5e1b0a11-0000-4000-8000-000000000013",
+     "10.214.0.13",
+     "WIN03/Workgroup:OFFICE",
      {"WIN03", Membership::Workgroup, "OFFICE"}},
 };
 
@@ -161,8 +170,8 @@ TEST(WsdHostile, DocumentsAreRejected)
     QByteArray entityComputer = goodMetadata;
     entityComputer.replace("WIN01/Workgroup:OFFICE", "&x;/Workgroup:OFFICE");
     QByteArray deep = good;
-    deep.replace("<wsd:Types>", QByteArray("<a>").repeated(MaxXmlDepth) + QByteArray("</a>").repeated(MaxXmlDepth)
-                                    + "<wsd:Types>");
+    deep.replace("<wsd:Types>",
+                 QByteArray("<a>").repeated(MaxXmlDepth) + QByteArray("</a>").repeated(MaxXmlDepth) + "<wsd:Types>");
     QByteArray padded = good;
     padded.replace("<soap:Body>", "<soap:Body>" + QByteArray(MaxDatagramBytes, ' '));
     QByteArray wrongEnvelope = good;
@@ -307,7 +316,7 @@ TEST(WsdXAddrs, OnlyPlainHttpToTheReplyingHost)
     const QHostAddress from(QStringLiteral("10.213.9.11"));
     const struct {
         QStringList xaddrs;
-        const char *expected;   // nullptr: none
+        const char *expected; // nullptr: none
     } cases[] = {
         {{"http://10.213.9.11:5357/abc"}, "http://10.213.9.11:5357/abc"},
         {{"HTTP://10.213.9.11/abc"}, "http://10.213.9.11/abc"},
@@ -341,11 +350,9 @@ TEST(WsdXAddrs, OnlyPlainHttpToTheReplyingHost)
 TEST(WsdGroups, MembershipsBecomeSortedGroups)
 {
     const std::vector<ComputerInfo> found = {
-        {"WIN03", Membership::Workgroup, "OFFICE"},
-        {"lonely", Membership::NotJoined, ""},
-        {"win02", Membership::Domain, "CORP.EXAMPLE"},
-        {"WIN01", Membership::Workgroup, "office"},
-        {"win01", Membership::Workgroup, "OFFICE"},   // the same computer seen twice
+        {"WIN03", Membership::Workgroup, "OFFICE"},    {"lonely", Membership::NotJoined, ""},
+        {"win02", Membership::Domain, "CORP.EXAMPLE"}, {"WIN01", Membership::Workgroup, "office"},
+        {"win01", Membership::Workgroup, "OFFICE"}, // the same computer seen twice
         {"ANNEX", Membership::Workgroup, "ARCHIVE"},
     };
     const auto groups = GroupComputers(found);
