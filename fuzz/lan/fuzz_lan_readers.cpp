@@ -180,11 +180,13 @@ void RunNodeStatusTargets(const uint8_t *data, size_t size)
 // AddressSanitizer keeps 256 MB of freed memory away from reuse by default; with the hundreds of
 // small allocations each input makes, the process then spends more time taking fresh pages from
 // the system than reading. 16 MB still holds what one input freed many times over, so a use after
-// free is still caught. (ASAN_OPTIONS set in the environment come on top.)
+// free is still caught. Allocation stacks are kept 8 frames deep, not 30: recording them is a
+// good part of each small allocation's cost, and 8 frames still reach the reader that allocated.
+// (ASAN_OPTIONS set in the environment come on top.)
 extern "C" const char *__asan_default_options();
 extern "C" const char *__asan_default_options()
 {
-    return "quarantine_size_mb=16";
+    return "quarantine_size_mb=16:malloc_context_size=8";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -225,13 +227,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CheckNetbiosText(*nb, false);
     // Typed names: 512 bytes reach every refusal of a too long name in each decoding (a name has
     // at most 255 bytes), and longer inputs would only pay for splitting them.
+    // One plan asks for every protocol's shape; each input also goes through one of the
+    // single-protocol entry points, in turn.
     for (const QString &text : Decodings(data, std::min<size_t>(size, 512))) {
-        if (const auto query = NetbiosQueryName(text))
-            CheckNetbiosText(QString::fromLatin1(*query), false);
-        if (const auto q = LlmnrQueryName(text))
-            CheckName(*q);
-        if (const auto q = MdnsQueryName(text))
-            CheckName(*q);
+        const ForwardPlan plan = PlanForward(text, {true, true, true});
+        if (plan.netbios)
+            CheckNetbiosText(QString::fromLatin1(*plan.netbios), false);
+        if (plan.llmnr)
+            CheckName(*plan.llmnr);
+        if (plan.mdns)
+            CheckName(*plan.mdns);
+        switch (size % 3) {
+        case 0:
+            Require(NetbiosQueryName(text) == plan.netbios, "the NetBIOS name is the plan's");
+            break;
+        case 1:
+            Require(LlmnrQueryName(text) == plan.llmnr, "the LLMNR name is the plan's");
+            break;
+        default:
+            Require(MdnsQueryName(text) == plan.mdns, "the multicast DNS name is the plan's");
+            break;
+        }
     }
     return 0;
 }

@@ -8,28 +8,29 @@ namespace {
 
 const QString LocalSuffix = QStringLiteral(".local");
 
-// A name's shapes on the wire, before the checks: the NetBIOS bytes (ASCII, 1 to 15, no
-// blank), the single label, the name in the ".local" domain.
+// A name's shapes on the wire that `may` asks for, before the checks: the NetBIOS bytes
+// (ASCII, 1 to 15, no blank), the single label, the name in the ".local" domain.
 struct Shapes {
-    bool local = false;
     std::optional<QByteArray> netbios;
     std::optional<DnsName> label;
     std::optional<DnsName> mdns;
 };
 
-Shapes ShapesOf(const QString &name)
+Shapes ShapesOf(const QString &name, ForwardProtocols may)
 {
     Shapes shapes;
-    shapes.local = IsMdnsName(name);
-    if (shapes.local) {
-        shapes.mdns = DnsNameFromText(name);
+    if (IsMdnsName(name)) {
+        if (may.mdns)
+            shapes.mdns = DnsNameFromText(name);
         return shapes;
     }
     if (name.contains(u'.'))
         return shapes;
-    shapes.label = DnsNameFromText(name);
-    shapes.mdns = DnsNameFromText(name + LocalSuffix);
-    if (name.isEmpty() || name.size() > 15)
+    if (may.llmnr)
+        shapes.label = DnsNameFromText(name);
+    if (may.mdns)
+        shapes.mdns = DnsNameFromText(name + LocalSuffix);
+    if (!may.netbios || name.isEmpty() || name.size() > 15)
         return shapes;
     QByteArray bytes;
     for (QChar c : name) {
@@ -45,13 +46,13 @@ Shapes ShapesOf(const QString &name)
 
 ForwardPlan PlanForward(const QString &name, ForwardProtocols may)
 {
-    const Shapes shapes = ShapesOf(name);
+    const Shapes shapes = ShapesOf(name, may);
     ForwardPlan plan;
-    if (may.mdns && shapes.mdns && DnsNameText(*shapes.mdns))
+    if (shapes.mdns && DnsNameText(*shapes.mdns))
         plan.mdns = shapes.mdns;
-    if (may.netbios && shapes.netbios && NetbiosComputerName(*shapes.netbios))
+    if (shapes.netbios && NetbiosComputerName(*shapes.netbios))
         plan.netbios = shapes.netbios->toUpper();
-    if (may.llmnr && shapes.label && DnsNameText(*shapes.label))
+    if (shapes.label && DnsNameText(*shapes.label))
         plan.llmnr = shapes.label;
     return plan;
 }
