@@ -55,7 +55,15 @@ fi
 echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build
+# The tests that build network namespaces give them fixed names: a second test run on the same
+# machine waits here until the first one's are gone (the benchmarks of the test networks take
+# the same lock).
+if [ "$(id -u)" -eq 0 ]; then
+  exec 9>/tmp/kestrane-netns.lock
+  flock 9
+fi
 run_ctest --test-dir build --output-on-failure -j"$jobs" ${exclude[@]+"${exclude[@]}"} || status=1
+if [ "$(id -u)" -eq 0 ]; then flock -u 9; fi
 
 # The program must build on a machine without the test packages: tools/package.sh hides them
 # from its build, then makes the Debian package, which the check installs and removes again.
