@@ -71,7 +71,7 @@ protected:
     }
 };
 
-TEST_F(QuickSearchTest, RunsThroughTheWindowAndCancelDoesNotShortenIt)
+TEST_F(QuickSearchTest, RunsThroughTheWindowAndEscCancelsIt)
 {
     SearchWhile([&] {
         EXPECT_FALSE(ui->gbSearch->isEnabled());
@@ -88,7 +88,18 @@ TEST_F(QuickSearchTest, RunsThroughTheWindowAndCancelDoesNotShortenIt)
         QTest::keyClick(focus, Qt::Key_Escape);
         EXPECT_TRUE(window->Engine().SearchCancelled());
     });
-    ExpectFinished();
+    // The hung lookup was given up as if past its deadline; the item after it was not visited.
+    EXPECT_EQ(RootTexts(), QStringList{"PC01;10.0.0.5"});
+    EXPECT_EQ(window->Items().KindTag(0), KindHostName);
+    EXPECT_EQ(window->Items().KindTag(1), KindHostName | NotFoundMark);
+    EXPECT_EQ(window->Items().KindTag(2), KindIPAddress);
+    EXPECT_EQ(Panel(3), "found # : 1");
+    EXPECT_EQ(Panel(4), "not found # : 1");
+    EXPECT_TRUE(ui->gbSearch->isEnabled());
+    EXPECT_TRUE(ui->bbSearch->isEnabled());
+    EXPECT_FALSE(ui->bbCancel->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(window->Engine().IsRunning());
     EXPECT_EQ(QApplication::focusWidget(), ui->TreeList);
 }
 
