@@ -86,6 +86,8 @@ int main(int argc, char **argv)
         window->show();
         if (!screenshot.isEmpty())
             StartScreenshotRun(window.get(), fake.pasteLines, screenshot, [](int code) { QApplication::exit(code); });
+        else if (!fake.searchLines.isEmpty())
+            StartFakeSearch(window.get(), fake.searchLines);
         status = QApplication::exec();
     }
 
