@@ -15,12 +15,12 @@
 #include "search/testing/EventLoopSearchWindow.h"
 #include "search/testing/PoolCallResolver.h"
 #include "searchlist/SearchList.h"
+#include "tests/support/ProgramProcess.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,7 +29,6 @@
 #include <chrono>
 #include <csignal>
 #include <sys/types.h>
-#include <thread>
 
 using namespace kestrane;
 
@@ -79,18 +78,6 @@ void BM_CancelToIdleWindowQuick1001Stuck(benchmark::State &state)
 }
 BENCHMARK(BM_CancelToIdleWindowQuick1001Stuck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-int Threads(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("Threads:"))
-            return line.mid(8).trimmed().toInt();
-    }
-    return 0;
-}
-
 void BM_SigtermToProcessEndQuick1001Stuck(benchmark::State &state)
 {
     QString network = QStringLiteral("[resolver]\n");
@@ -126,23 +113,11 @@ void BM_SigtermToProcessEndQuick1001Stuck(benchmark::State &state)
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(KESTRANE_BIN), {});
         program.waitForStarted(10000);
-        const qint64 pid = program.processId();
-        QByteArray output;
-        int before = 0;
-        QElapsedTimer timer;
-        timer.start();
-        while (before == 0 && timer.elapsed() < 30000 && program.state() == QProcess::Running) {
-            program.waitForReadyRead(20);
-            output += program.readAll();
-            if (output.contains("kestrane: searching the made-up network"))
-                before = Threads(pid);
-        }
         // The search's first lookups are stuck on the pool.
-        while (Threads(pid) < before + 60 && timer.elapsed() < 30000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const int stuck = Threads(pid) - before;
+        QByteArray output;
+        const int stuck = test::AwaitStuckSearch(program, 60, 30000, output);
         const auto signalled = std::chrono::steady_clock::now();
-        ::kill(static_cast<pid_t>(pid), SIGTERM);
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         const bool ended = program.waitForFinished(30000);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - signalled).count());
@@ -153,7 +128,7 @@ void BM_SigtermToProcessEndQuick1001Stuck(benchmark::State &state)
         }
         QFile saved(settings);
         const bool savedOk = saved.open(QIODevice::ReadOnly) && saved.readAll().contains("Visible=0");
-        if (before == 0 || stuck < 60 || !ended || program.exitCode() != 0 || !savedOk)
+        if (stuck < 60 || !ended || program.exitCode() != 0 || !savedOk)
             state.SkipWithError("the program did not end through its close while its lookups were stuck");
     }
 }

@@ -55,13 +55,17 @@ protected:
         EXPECT_TRUE(ran);
     }
 
-    void ExpectFinished()
+    void ExpectFinished() { ExpectEnded({"LAB-PC;10.0.0.9", "PC01;10.0.0.5"}, "found # : 2"); }
+
+    // The run has ended with these rows and found count; ghost was not found, and the
+    // window is idle.
+    void ExpectEnded(const QStringList &rows, const char *found)
     {
-        EXPECT_EQ(RootTexts(), (QStringList{"LAB-PC;10.0.0.9", "PC01;10.0.0.5"}));
+        EXPECT_EQ(RootTexts(), rows);
         EXPECT_EQ(window->Items().KindTag(0), KindHostName);
         EXPECT_EQ(window->Items().KindTag(1), KindHostName | NotFoundMark);
         EXPECT_EQ(window->Items().KindTag(2), KindIPAddress);
-        EXPECT_EQ(Panel(3), "found # : 2");
+        EXPECT_EQ(Panel(3), found);
         EXPECT_EQ(Panel(4), "not found # : 1");
         EXPECT_TRUE(ui->gbSearch->isEnabled());
         EXPECT_TRUE(ui->bbSearch->isEnabled());
@@ -88,18 +92,9 @@ TEST_F(QuickSearchTest, RunsThroughTheWindowAndEscCancelsIt)
         QTest::keyClick(focus, Qt::Key_Escape);
         EXPECT_TRUE(window->Engine().SearchCancelled());
     });
-    // The hung lookup was given up as if past its deadline; the item after it was not visited.
-    EXPECT_EQ(RootTexts(), QStringList{"PC01;10.0.0.5"});
-    EXPECT_EQ(window->Items().KindTag(0), KindHostName);
-    EXPECT_EQ(window->Items().KindTag(1), KindHostName | NotFoundMark);
-    EXPECT_EQ(window->Items().KindTag(2), KindIPAddress);
-    EXPECT_EQ(Panel(3), "found # : 1");
-    EXPECT_EQ(Panel(4), "not found # : 1");
-    EXPECT_TRUE(ui->gbSearch->isEnabled());
-    EXPECT_TRUE(ui->bbSearch->isEnabled());
-    EXPECT_FALSE(ui->bbCancel->isEnabled());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(window->Engine().IsRunning());
+    // The hung lookup was given up as if past its deadline; the item after it was not visited
+    // (it keeps its tag) and is not counted.
+    ExpectEnded({"PC01;10.0.0.5"}, "found # : 1");
     EXPECT_EQ(QApplication::focusWidget(), ui->TreeList);
 }
 

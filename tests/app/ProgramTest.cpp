@@ -3,6 +3,8 @@
 // screenshot run refuses to start without a made-up network and a private settings folder;
 // a termination signal ends it through its normal close, which saves the settings, also in the
 // middle of a search whose calls are stuck.
+#include "tests/support/ProgramProcess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -234,19 +236,6 @@ TEST(Program, ATerminationSignalEndsThroughTheCloseAndSavesTheSettings)
     }
 }
 
-// The threads the process has now (Linux: /proc/PID/status), 0 when it cannot be read.
-int Threads(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("Threads:"))
-            return line.mid(8).trimmed().toInt();
-    }
-    return 0;
-}
-
 // A termination signal in each phase of a search whose calls never return (lookups hung on the
 // pool, browse opens hung until they hear the Cancel): the program ends through its close, the
 // settings saved, without waiting for the stuck calls.
@@ -310,20 +299,9 @@ TEST(Program, ATerminationSignalDuringASearchWithStuckCallsEndsAndSavesTheSettin
             const qint64 pid = program.processId();
             // The search starts; then its stuck calls hold threads of the pool.
             QByteArray output;
-            int before = 0;
-            QElapsedTimer timer;
-            timer.start();
-            while (before == 0 && timer.elapsed() < 30000 && program.state() == QProcess::Running) {
-                program.waitForReadyRead(20);
-                output += program.readAll();
-                if (output.contains("kestrane: searching the made-up network"))
-                    before = Threads(pid);
-            }
-            ASSERT_GT(before, 0) << "the search did not start: " << output.toStdString();
-            while (Threads(pid) < before + phase.stuck && timer.elapsed() < 30000
-                   && program.state() == QProcess::Running)
-                QTest::qWait(20);
-            ASSERT_GE(Threads(pid), before + phase.stuck) << "the calls did not get stuck";
+            const int stuck = kestrane::test::AwaitStuckSearch(program, phase.stuck, 30000, output);
+            ASSERT_GE(stuck, phase.stuck)
+                << "the search did not start or its calls did not get stuck: " << output.toStdString();
             ASSERT_TRUE(Catches(pid, signal));
             ::kill(static_cast<pid_t>(pid), signal);
             const ProgramRun run = Finish(program, 30000);
