@@ -39,10 +39,15 @@ protected:
     void SearchWhile(const std::function<void()> &during)
     {
         bool ran = false;
+        int seen = 0;
         std::function<void()> poll;
         poll = [&] {
             // Every lookup starts with the run; the run gets to ghost once pc01's row is there.
-            if (resolver->CallLog().contains(QStringLiteral("fwd ghost")) && !RootTexts().isEmpty()) {
+            // Seen on two polls in a row: the first may come in the yield before ghost's turn,
+            // the second comes while the run waits for ghost.
+            const bool there = resolver->CallLog().contains(QStringLiteral("fwd ghost")) && !RootTexts().isEmpty();
+            seen = there ? seen + 1 : 0;
+            if (seen >= 2) {
                 ran = true;
                 during();
                 resolver->Release();

@@ -27,8 +27,8 @@ struct Phase {
     QString network;
     QStringList hung;  // names and addresses whose lookups never return
     QStringList items; // pasted into the search list, one item each
-    // The run is in this phase once these calls are in the resolver's and the browser's logs
-    // (and, in quick mode, the first row is there).
+    // The run waits in this phase once these calls are in the resolver's and the browser's
+    // logs (and, in quick mode, the first row is there).
     QString resolverCall;
     QString browserCall;
     // After Cancel: the results tree and the two counters.
@@ -75,13 +75,17 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
+        int seen = 0;
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             const bool there = (phase.resolverCall.isEmpty() || resolver->CallLog().contains(phase.resolverCall))
                 && (phase.browserCall.isEmpty() || browser->CallLog().contains(phase.browserCall))
                 && (phase.fullMode || !RootTexts().isEmpty());
-            if (!pressed && there) {
+            // Seen on two polls in a row: the first may come in the yield before the call's
+            // turn, the second comes while the run waits for it.
+            seen = there ? seen + 1 : 0;
+            if (!pressed && seen >= 2) {
                 pressed = true;
                 press();
             }
@@ -145,8 +149,8 @@ std::vector<Phase> Phases()
         {"walk: an address's lookup", true, "P\n  D [hang]\n    \\\\SRV01\n", {"10.0.0.9"}, {"10.0.0.9", "*"},
          "rev 10.0.0.9", "open D",
          "P (#1)\n  D\n", "found # : 2|not found # : 1"},
-        {"matching: a match's lookup", true, office, {"SRV02"}, {"*srv*"}, "fwd SRV02", {},
-         "P (#1)\n  D (#2)\n    SRV01;10.0.0.1;\n    SRV02;;\n", "found # : 2|not found # : 0"},
+        {"matching: a match's lookup", true, office, {"SRV02"}, {"*srv02"}, "fwd SRV02", {},
+         "P (#1)\n  D (#1)\n    SRV02;;\n", "found # : 1|not found # : 0"},
     };
     // clang-format on
 }

@@ -195,12 +195,14 @@ TEST(SearchRun, CancelAndEndInEachPhaseOfARunWithStuckCalls)
         std::vector<std::pair<QString, int32_t>> items;
         bool end; // End instead of Cancel
         // When to press: at this yield (counted from 1), or else at the first wait once this
-        // call is in the resolver's or the browser's log.
+        // call is in the resolver's or the browser's log (in quick mode, once a row is there:
+        // the wait is then for the next item's lookup, the stuck one).
         int atYield;
         QString atCall;
         QString tree;
         QStringList tags;
         QString counters;
+        QString neverCalled = {}; // a lookup the run must not make
     };
     const QString office = QStringLiteral("P\n  D\n    \\\\SRV01\n    \\\\SRV02\n    \\\\PC01\n  E\n    \\\\SRV03");
     const QString officeNames = QStringLiteral("SRV01=10.0.0.1; SRV02=10.0.0.2; SRV03=10.0.0.3; 10.0.0.9>pc01");
@@ -237,17 +239,17 @@ TEST(SearchRun, CancelAndEndInEachPhaseOfARunWithStuckCalls)
         {"walk: End gives up the matches' lookups too", true, office, officeNames, {"10.0.0.9"},
          {{"10.0.0.9", KindIPAddress}, {"*srv*", KindHostName}},
          true, 6, {},
-         "P (#1)\n  D (#1)\n    SRV01;;\n", {"10.0.0.9=ff01", "*srv*=0"}, "found # : 1|not found # : 1"},
-        {"matching: Cancel while a match's lookup is stuck", true, office, officeNames, {"SRV02", "SRV03"},
-         {{"10.0.0.9", KindIPAddress}, {"*srv*", KindHostName}},
-         false, 0, "fwd SRV02",
-         "P (#2)\n  D (#3)\n    SRV01;10.0.0.1;\n    SRV02;;\n    PC01;10.0.0.9;\n  E (#1)\n    SRV03;;\n",
-         {"10.0.0.9=1", "*srv*=0"}, "found # : 4|not found # : 0"},
-        {"matching: End while a match's lookup is stuck", true, office, officeNames, {"SRV02", "SRV03"},
-         {{"10.0.0.9", KindIPAddress}, {"*srv*", KindHostName}},
-         true, 0, "fwd SRV02",
-         "P (#2)\n  D (#3)\n    SRV01;10.0.0.1;\n    SRV02;;\n    PC01;10.0.0.9;\n  E (#1)\n    SRV03;;\n",
-         {"10.0.0.9=1", "*srv*=0"}, "found # : 4|not found # : 0"},
+         "P (#1)\n  D (#1)\n    SRV01;;\n", {"10.0.0.9=ff01", "*srv*=0"}, "found # : 1|not found # : 1", "fwd SRV01"},
+        {"matching: Cancel while a match's lookup is stuck", true, office, officeNames, {"SRV01", "SRV02", "SRV03"},
+         {{"*srv*", KindHostName}},
+         false, 0, "fwd SRV01",
+         "P (#2)\n  D (#2)\n    SRV01;;\n    SRV02;;\n  E (#1)\n    SRV03;;\n",
+         {"*srv*=0"}, "found # : 3|not found # : 0"},
+        {"matching: End while a match's lookup is stuck", true, office, officeNames, {"SRV01", "SRV02", "SRV03"},
+         {{"*srv*", KindHostName}},
+         true, 0, "fwd SRV01",
+         "P (#2)\n  D (#2)\n    SRV01;;\n    SRV02;;\n  E (#1)\n    SRV03;;\n",
+         {"*srv*=0"}, "found # : 3|not found # : 0"},
     };
     // clang-format on
     SearchDeadlines deadlines;
@@ -283,7 +285,8 @@ TEST(SearchRun, CancelAndEndInEachPhaseOfARunWithStuckCalls)
             };
             rig.window.onWait = [&] {
                 if (!pressed && !c.atCall.isEmpty()
-                    && (rig.resolver->CallLog().contains(c.atCall) || rig.browser->CallLog().contains(c.atCall)))
+                    && (rig.resolver->CallLog().contains(c.atCall) || rig.browser->CallLog().contains(c.atCall))
+                    && (c.fullMode || rig.window.RootCount() > 0))
                     press();
                 watch();
             };
@@ -295,6 +298,9 @@ TEST(SearchRun, CancelAndEndInEachPhaseOfARunWithStuckCalls)
             EXPECT_EQ(rig.Tags(), c.tags);
             EXPECT_EQ(rig.Counters(), c.counters);
             EXPECT_TRUE(rig.engine.SearchCancelled());
+            if (!c.neverCalled.isEmpty()) {
+                EXPECT_FALSE(rig.resolver->CallLog().contains(c.neverCalled));
+            }
             // The frame ends as every run ends.
             const QStringList log = rig.window.Log();
             EXPECT_EQ(log.mid(log.size() - 6),
