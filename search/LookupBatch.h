@@ -47,6 +47,9 @@ public:
     // Gives up every lookup not answered yet, and every one added from now on as it is added:
     // none of them calls the resolver.
     void Close();
+    // The deadline of the lookups whose answers are awaited from now on (still counted from
+    // each one's start on a worker).
+    void SetDeadline(int deadlineMs) { m_deadlineMs = deadlineMs; }
 
     int Count() const;
     // True when lookup `id` was handed to a worker (or answered without one).

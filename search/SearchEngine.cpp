@@ -16,6 +16,7 @@
 #include "searchlist/SearchList.h"
 
 #include <QHash>
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -263,9 +264,10 @@ void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &
     // Cancel (also one pressed before these lookups were queued) gives up those not answered
     // by then: their items are matched as if the lookups had missed their deadlines. The
     // forward lookups of the matches, queued below, are made all the same, unless Cancel
-    // comes again.
+    // comes again; each may take as long as a browse call may after Cancel, no longer.
     if (cancelled->load()) {
         lookups.GiveUp();
+        lookups.SetDeadline(std::min(deadlines.lookupMs, deadlines.cancelGraceMs));
     } else if (discovered) {
         // A reverse lookup started before the walk ended could not use what the walk
         // discovered: an IP item whose address a provider found in this run is looked up

@@ -18,7 +18,8 @@ struct SearchDeadlines {
     int lookupMs = 10000; // one name resolution, counted from its start on a worker
     int browseMs = 15000; // one browse open or read, counted from its start on a worker
     // After Cancel, how long a browse open or read may still take before the walk stops
-    // without its answer.
+    // without its answer; also how long each lookup that full mode makes after a Cancel in
+    // the walk (the matches' addresses) may take.
     int cancelGraceMs = 500;
     // After the window was closed during a run, how long the run may go on before the close
     // ends it (SearchEngine::End); a run that returns within it ends as it would have.
@@ -66,8 +67,9 @@ public:
     // run not answered yet, as if each had missed its deadline, and ends a wait for one at
     // once. Quick mode then stops at its next item: the items not visited keep their marks and
     // are not counted. Full mode stops the walk and matches the items against what the walk
-    // gathered; the forward lookups of those matches are made after Cancel all the same (a
-    // second Cancel gives them up too). Either way the run ends as every run ends.
+    // gathered; the forward lookups of those matches are made after Cancel all the same, each
+    // within the Cancel's grace (a second Cancel gives them up too). Either way the run ends as
+    // every run ends.
     void Cancel();
     // Cancel for a program that is closing: as Cancel, and every lookup the run still needs
     // from now on is given up as well, so the run returns without waiting on the network.

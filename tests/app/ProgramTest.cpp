@@ -250,6 +250,7 @@ TEST(Program, ATerminationSignalDuringASearchWithStuckCallsEndsAndSavesTheSettin
     QString quick = QStringLiteral("[resolver]\n");
     QString quickItems = QStringLiteral("[search]\n");
     QString walk = QStringLiteral("[browser]\nWindows Network (SMB)\n");
+    QString walkStuck = QStringLiteral("[resolver]\n");
     QString walkItems = QStringLiteral("[search]\n*\n");
     QString matching = QStringLiteral("[browser]\nWindows Network (SMB)\n  OFFICE\n");
     QString matchingStuck = QStringLiteral("[resolver]\n");
@@ -262,11 +263,9 @@ TEST(Program, ATerminationSignalDuringASearchWithStuckCallsEndsAndSavesTheSettin
     }
     for (int i = 1; i <= 12; ++i) {
         walk += QStringLiteral("  GROUP%1 [hang]\n    \\\\PC%1\n").arg(i);
+        walkStuck += QStringLiteral("hang 10.9.1.%1\n").arg(i);
         walkItems += QStringLiteral("10.9.1.%1\n").arg(i);
     }
-    QString walkStuck = QStringLiteral("[resolver]\n");
-    for (int i = 1; i <= 12; ++i)
-        walkStuck += QStringLiteral("hang 10.9.1.%1\n").arg(i);
     const Phase phases[] = {
         {"quick: 200 lookups", false, quick + quickItems, 60},
         {"walk: opens and lookups", true, walk + walkStuck + walkItems, 16},

@@ -182,7 +182,7 @@ TEST(SearchRun, CancelDuringTheWalkBuildsTheTreeFromWhatWasGathered)
 // Cancel, and End (a closing program's Cancel), in each phase of a run whose stuck calls never
 // return by themselves: the lookups' calls hang on the pool (two threads each), a browse call
 // hangs until it hears the Cancel. The deadlines lie far beyond the test's bound, so only the
-// Cancel can end the run; should it not, the hung calls are let go at the bound and the run
+// Cancel (and its grace) can end the run; should it not, the hung calls are let go at the bound and the run
 // ends with other rows. Both with and without look-ahead.
 TEST(SearchRun, CancelAndEndInEachPhaseOfARunWithStuckCalls)
 {
@@ -236,6 +236,11 @@ TEST(SearchRun, CancelAndEndInEachPhaseOfARunWithStuckCalls)
          {{"10.0.0.9", KindIPAddress}, {"*srv*", KindHostName}},
          false, 6, {},
          "P (#1)\n  D (#1)\n    SRV01;10.0.0.1;\n", {"10.0.0.9=ff01", "*srv*=0"}, "found # : 1|not found # : 1"},
+        {"walk: Cancel while every lookup is stuck: the matches' lookups get the Cancel's grace", true, office,
+         officeNames, {"10.0.0.9", "SRV01"},
+         {{"10.0.0.9", KindIPAddress}, {"*srv*", KindHostName}},
+         false, 6, {},
+         "P (#1)\n  D (#1)\n    SRV01;;\n", {"10.0.0.9=ff01", "*srv*=0"}, "found # : 1|not found # : 1"},
         {"walk: End gives up the matches' lookups too", true, office, officeNames, {"10.0.0.9"},
          {{"10.0.0.9", KindIPAddress}, {"*srv*", KindHostName}},
          true, 6, {},
@@ -255,6 +260,7 @@ TEST(SearchRun, CancelAndEndInEachPhaseOfARunWithStuckCalls)
     SearchDeadlines deadlines;
     deadlines.lookupMs = 3600 * 1000;
     deadlines.browseMs = 3600 * 1000;
+    deadlines.cancelGraceMs = 200;
     for (const Case &c : cases) {
         for (const SearchLookAhead &lookAhead : {SearchLookAhead{}, SearchLookAhead::OneAtATime()}) {
             SCOPED_TRACE(std::string(c.name) + (lookAhead.lookups > 0 ? ", looking ahead" : ", one at a time"));
