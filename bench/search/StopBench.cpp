@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <sys/types.h>
@@ -43,6 +44,7 @@ QString Address(int i)
 
 void BM_CancelToIdleWindowQuick1001Stuck(benchmark::State &state)
 {
+    double longest = 0;
     for (auto _ : state) {
         auto scripted = std::make_shared<ScriptedResolver>();
         SearchList list;
@@ -67,7 +69,10 @@ void BM_CancelToIdleWindowQuick1001Stuck(benchmark::State &state)
         });
         engine.Search({});
         const auto idle = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(idle - pressed).count());
+        const double seconds = std::chrono::duration<double>(idle - pressed).count();
+        state.SetIterationTime(seconds);
+        longest = std::max(longest, seconds);
+        state.counters["longest_ms"] = longest * 1000;
         state.counters["stuck_threads"] = pool->Busy();
         if (!wasPressed || window.CancelButtonEnabled() || !window.SearchButtonEnabled()
             || window.StatusPanel(4) != QLatin1String("not found # : 1"))
@@ -86,6 +91,7 @@ void BM_SigtermToProcessEndQuick1001Stuck(benchmark::State &state)
         network += QStringLiteral("hang %1\n").arg(Address(i));
         items += Address(i) + QLatin1Char('\n');
     }
+    double longest = 0;
     for (auto _ : state) {
         QTemporaryDir config;
         QDir(config.path()).mkpath(QStringLiteral("Ravelin Software"));
@@ -120,7 +126,10 @@ void BM_SigtermToProcessEndQuick1001Stuck(benchmark::State &state)
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         const bool ended = program.waitForFinished(30000);
         const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - signalled).count());
+        const double seconds = std::chrono::duration<double>(end - signalled).count();
+        state.SetIterationTime(seconds);
+        longest = std::max(longest, seconds);
+        state.counters["longest_ms"] = longest * 1000;
         state.counters["stuck_threads"] = stuck;
         if (!ended) {
             program.kill();
