@@ -36,7 +36,7 @@ struct Phase {
     QString counters;
 };
 
-enum class Press { Cancel, Exit, CloseBox, Sigterm, Sighup, Sigint, SessionEnd };
+enum class Press { Exit, CloseBox, Sigterm, Sighup, Sigint, SessionEnd };
 
 struct Action {
     const char *name;
@@ -211,11 +211,12 @@ TEST_F(StopDuringASearchTest, CloseAndEndRequestsInEachPhaseCloseTheWindowAndSav
                 case Press::Sigint:
                     std::raise(SIGINT);
                     break;
-                case Press::SessionEnd:
-                    emit qApp->commitDataRequest(*qApp->findChild<QSessionManager *>());
+                case Press::SessionEnd: {
+                    auto *session = qApp->findChild<QSessionManager *>();
+                    ASSERT_NE(session, nullptr);
+                    emit qApp->commitDataRequest(*session);
                     break;
-                case Press::Cancel:
-                    break;
+                }
                 }
             });
             EXPECT_TRUE(window->ClosePending());
