@@ -12,8 +12,9 @@
 
 namespace kestrane {
 
-CloseGuard::CloseGuard(QWidget &window, SearchEngine &engine, FormStorage &storage, UserFeedback &feedback)
-    : m_window(window), m_engine(engine), m_storage(storage), m_feedback(feedback)
+CloseGuard::CloseGuard(QWidget &window, SearchEngine &engine, FormStorage &storage, UserFeedback &feedback,
+                       int closeGraceMs)
+    : m_window(window), m_engine(engine), m_storage(storage), m_feedback(feedback), m_closeGraceMs(closeGraceMs)
 {
 }
 
@@ -22,6 +23,12 @@ bool CloseGuard::MayCloseNow()
     // Closing saves the settings at once, also when a running search keeps the window open.
     RunHandler(m_feedback, &m_window, [this] { m_storage.SaveAtClose(); });
     if (m_engine.IsRunning()) {
+        if (!m_closeAfterSearch) {
+            QTimer::singleShot(m_closeGraceMs, this, [this] {
+                if (m_engine.IsRunning())
+                    m_engine.End();
+            });
+        }
         m_closeAfterSearch = true;
         return false;
     }
@@ -37,7 +44,7 @@ CloseGuard::AfterSearch::~AfterSearch()
 void CloseGuard::EndOnRequest()
 {
     if (m_engine.IsRunning())
-        m_engine.Cancel();
+        m_engine.End();
     m_window.close();
     if (!m_answeringBoxes) {
         m_answeringBoxes = true;

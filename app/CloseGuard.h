@@ -1,10 +1,11 @@
 #pragma once
 // When the main window may close. A close saves the settings at once; while a search runs the
 // window stays, and it closes when the search returns (the search's button handler holds an
-// AfterSearch for that). Asked from outside to end (a termination signal, the session ending),
-// the window closes as Exit closes it: a running search is cancelled so that the close need not
-// wait for it, and open message boxes are answered as their Esc key would answer them, now and
-// until the window goes, so that none holds the program.
+// AfterSearch for that). A search that has not returned within the close's grace is ended
+// (SearchEngine::End), so that a close never waits on the network. Asked from outside to end (a
+// termination signal, the session ending), the window closes as Exit closes it: a running search
+// is ended at once, and open message boxes are answered as their Esc key would answer them, now
+// and until the window goes, so that none holds the program.
 #include <QObject>
 
 class QWidget;
@@ -18,11 +19,12 @@ class UserFeedback;
 class CloseGuard : public QObject {
     Q_OBJECT
 public:
-    // Failures to save go to the general error box over `window`.
-    CloseGuard(QWidget &window, SearchEngine &engine, FormStorage &storage, UserFeedback &feedback);
+    // Failures to save go to the general error box over `window`. `closeGraceMs`: how long a
+    // search may go on after a close before the close ends it.
+    CloseGuard(QWidget &window, SearchEngine &engine, FormStorage &storage, UserFeedback &feedback, int closeGraceMs);
 
     // From the window's closeEvent: saves the settings; false while a search runs, the close
-    // then waiting for it.
+    // then waiting for it, for its grace at most.
     bool MayCloseNow();
     // True once a close waits for the running search.
     bool ClosePending() const { return m_closeAfterSearch; }
@@ -50,6 +52,7 @@ private:
     SearchEngine &m_engine;
     FormStorage &m_storage;
     UserFeedback &m_feedback;
+    int m_closeGraceMs = 0;
     bool m_closeAfterSearch = false;
     bool m_answeringBoxes = false; // asked to end: open boxes are answered
 };

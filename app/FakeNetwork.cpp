@@ -22,10 +22,13 @@ FakeNetwork ParseFakeNetwork(const QString &text)
             section = &resolver;
         else if (trimmed == QLatin1String("[paste]"))
             section = &network.pasteLines;
-        else if (section == &network.pasteLines && (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))))
+        else if (trimmed == QLatin1String("[search]"))
+            section = &network.searchLines;
+        else if (section != &browser && section != &resolver
+                 && (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))))
             continue;
         else
-            section->append(section == &network.pasteLines ? trimmed : line);
+            section->append(section == &browser || section == &resolver ? line : trimmed);
     }
     network.browser = std::make_shared<MemoryBrowser>(browser.join(QLatin1Char('\n')));
     auto scripted = ScriptedResolver::FromText(resolver.join(QLatin1Char('\n')));

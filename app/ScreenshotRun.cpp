@@ -46,6 +46,18 @@ QString ScreenshotRunRefusal(const QString &fakeNetworkPath, const QString &conf
     return {};
 }
 
+namespace {
+
+// What the paste button does, from the lines instead of the clipboard.
+void PasteLines(SearchListController &listController, const QStringList &lines)
+{
+    QMimeData data;
+    data.setText(lines.join(QLatin1Char('\n')));
+    listController.PasteFrom(&data);
+}
+
+} // namespace
+
 void StartScreenshotRun(TfrmKestrane *window, const QStringList &pasteLines, const QString &pngPath,
                         std::function<void(int)> done)
 {
@@ -64,10 +76,7 @@ void StartScreenshotRun(TfrmKestrane *window, const QStringList &pasteLines, con
         }
         hostname->setText(QStringLiteral("*print*, fileserver"));
         add->click();
-        // What the paste button does, from the lines instead of the clipboard.
-        QMimeData lines;
-        lines.setText(pasteLines.join(QLatin1Char('\n')));
-        listController->PasteFrom(&lines);
+        PasteLines(*listController, pasteLines);
         search->click();
         // The second item selected, as a click on it would.
         list->setCurrentIndex(list->model()->index(1, 0));
@@ -77,6 +86,21 @@ void StartScreenshotRun(TfrmKestrane *window, const QStringList &pasteLines, con
             if (done)
                 done(saved ? 0 : 1);
         });
+    });
+}
+
+void StartFakeSearch(TfrmKestrane *window, const QStringList &lines)
+{
+    QTimer::singleShot(0, window, [window, lines] {
+        auto *search = window->findChild<QAbstractButton *>(QStringLiteral("bbSearch"));
+        auto *listController = window->findChild<SearchListController *>();
+        if (!search || !listController) {
+            std::fprintf(stderr, "kestrane: the window lacks a control the made-up search uses\n");
+            return;
+        }
+        PasteLines(*listController, lines);
+        std::fprintf(stderr, "kestrane: searching the made-up network\n");
+        search->click();
     });
 }
 

@@ -26,4 +26,9 @@ QString ScreenshotRunRefusal(const QString &fakeNetworkPath, const QString &conf
 void StartScreenshotRun(TfrmKestrane *window, const QStringList &pasteLines, const QString &pngPath,
                         std::function<void(int status)> done);
 
+// For trying out a search on a made-up network (its [search] lines, FakeNetwork.h): once the
+// event loop is going, pastes `lines` into the search list (as the paste button does, from these
+// lines) and presses Search; says so on stderr first. The settings are kept as usual.
+void StartFakeSearch(TfrmKestrane *window, const QStringList &lines);
+
 } // namespace kestrane

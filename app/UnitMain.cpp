@@ -78,7 +78,8 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
             this, m_ui.edFilterDomain, m_ui.rbName, m_ui.rbIP, m_ui.cbIpRange, m_ui.cbResolveIpAddr, {}, {}, {}, {}},
         m_services.settingsPath);
     m_formStorage->SetErrorBox([this](const QString &message) { m_feedback->GeneralErrorBox(this, message); });
-    m_closeGuard = std::make_unique<CloseGuard>(*this, *m_engine, *m_formStorage, *m_feedback);
+    m_closeGuard =
+        std::make_unique<CloseGuard>(*this, *m_engine, *m_formStorage, *m_feedback, m_services.deadlines.closeGraceMs);
 }
 
 TfrmKestrane::~TfrmKestrane()

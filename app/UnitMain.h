@@ -53,12 +53,12 @@ public:
     const SearchList &Items() const { return m_items; }
     const SearchEngine &Engine() const { return *m_engine; }
     // True once Exit or the close box was used during a search: the window closes when the
-    // search returns.
+    // search returns, which the close makes it do after a short grace.
     bool ClosePending() const;
 
     // Asked from outside to end (a termination signal, the session ending): closes as Exit
-    // does, so the settings are saved; a running search is cancelled, so that the close need
-    // not wait for it, and open message boxes are answered as their Esc key would answer
+    // does, so the settings are saved; a running search is ended at once, so that the close
+    // need not wait for it, and open message boxes are answered as their Esc key would answer
     // them, so that none holds the program.
     void EndOnRequest();
 

@@ -7,7 +7,8 @@
 //
 // Environment, for screenshots and trying the program out only:
 //   KESTRANE_FAKE_NETWORK=<file>  use the made-up network of the file instead of the real one
-//                                 (format in app/FakeNetwork.h)
+//                                 (format in app/FakeNetwork.h; its [search] lines start a
+//                                 search as the window shows)
 //   KESTRANE_SCREENSHOT=<file>    fill the window, save a PNG picture of it and quit; only with
 //                                 KESTRANE_FAKE_NETWORK and XDG_CONFIG_HOME set to a private
 //                                 folder (app/ScreenshotRun.h), and the settings stay unsaved
@@ -86,6 +87,8 @@ int main(int argc, char **argv)
         window->show();
         if (!screenshot.isEmpty())
             StartScreenshotRun(window.get(), fake.pasteLines, screenshot, [](int code) { QApplication::exit(code); });
+        else if (!fake.searchLines.isEmpty())
+            StartFakeSearch(window.get(), fake.searchLines);
         status = QApplication::exec();
     }
 

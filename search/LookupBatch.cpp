@@ -31,7 +31,8 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
     std::shared_ptr<WorkerPool> pool;
     std::shared_ptr<Resolver> resolver;
     int inFlightLimit = 0;
-    int inFlight = 0; // submitted and neither answered nor given up
+    int inFlight = 0;    // submitted and neither answered nor given up
+    bool closed = false; // Close: lookups added from now on are given up at once
     size_t nextToStart = 0;
     std::deque<Lookup> lookups; // a deque keeps references stable as lookups are added
 
@@ -152,7 +153,10 @@ int LookupBatch::Add(Kind kind, const QString &text)
         id = int(d->lookups.size());
         Shared::Lookup l;
         l.call = std::make_shared<Shared::Call>(size_t(id), kind, text, m_window);
-        if (!d->resolver) {
+        if (d->closed) {
+            l.settled = true;
+            l.call->handoff.Abandon();
+        } else if (!d->resolver) {
             // Nothing to ask: every lookup fails.
             l.submitted = true;
             l.settled = true;
@@ -196,6 +200,13 @@ QString LookupBatch::Await(int id)
 void LookupBatch::GiveUp()
 {
     std::lock_guard lock(d->mutex);
+    d->GiveUpAll();
+}
+
+void LookupBatch::Close()
+{
+    std::lock_guard lock(d->mutex);
+    d->closed = true;
     d->GiveUpAll();
 }
 

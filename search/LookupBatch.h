@@ -10,8 +10,8 @@
 // and keeps its own deadline, counted from the moment it starts on a worker, and gives the empty text when it misses it
 // or fails.
 //
-// A lookup given up (past its deadline, by GiveUp, or when the batch ends) never delivers: its
-// worker drops the answer when the call returns and touches nothing of the run. The resolver
+// A lookup given up (past its deadline, by GiveUp or Close, or when the batch ends) never
+// delivers: its worker drops the answer when the call returns and touches nothing of the run. The resolver
 // and the pool stay alive for such late workers through the shared state they hold.
 //
 // Used on the window's thread only.
@@ -41,8 +41,15 @@ public:
     // The answer of lookup `id`, waiting for it while the window processes events. A lookup
     // that has not started yet (the run asks out of order) starts now, past the limit.
     QString Await(int id);
-    // Gives up every lookup not answered yet: each one's answer is the empty text.
+    // Gives up every lookup not answered yet: each one's answer is the empty text. Lookups
+    // added later are made as usual.
     void GiveUp();
+    // Gives up every lookup not answered yet, and every one added from now on as it is added:
+    // none of them calls the resolver.
+    void Close();
+    // The deadline of the lookups whose answers are awaited from now on (still counted from
+    // each one's start on a worker).
+    void SetDeadline(int deadlineMs) { m_deadlineMs = deadlineMs; }
 
     int Count() const;
     // True when lookup `id` was handed to a worker (or answered without one).

@@ -16,6 +16,7 @@
 #include "searchlist/SearchList.h"
 
 #include <QHash>
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -50,31 +51,70 @@ struct SearchEngine::Impl {
     // workers, which may outlive the run and the engine.
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     bool running = false;
-    // The lookups started ahead, while the walk runs (Cancel gives them up).
-    LookupBatch *walkLookups = nullptr;
+    // End was asked for during the current run: every lookup it still needs is given up.
+    bool ending = false;
+    // The current run's lookups, while it has them (Cancel gives them up).
+    LookupBatch *runLookups = nullptr;
 
     // The two counters of one run.
     qint64 found = 0;
     qint64 notFound = 0;
 
-    // The run's lookups. Without look-ahead none starts before its item's turn: the batch then
-    // makes one lookup at a time, each when the run asks for its answer.
-    LookupBatch Lookups() { return LookupBatch(window, workers, resolver, deadlines.lookupMs, lookAhead.lookups); }
+    class RunLookups;
     bool LooksAhead() const { return lookAhead.lookups > 0; }
+    // Cancel, and with `forGood` End.
+    void Stop(bool forGood);
 
     void Frame(const SearchRequest &request);
     void RunSearch(const SearchRequest &request);
     void QuickMode();
     void FullMode(const QStringList &domainFilter, TNetTreeArr &inventory);
-    void Walk(const QStringList &domainFilter, TNetTreeArr &inventory, LookupBatch *lookups);
+    void Walk(const QStringList &domainFilter, TNetTreeArr &inventory);
     // Clears the item's mark before its lookup; returns its kind.
     int32_t BeginItem(int index);
     void ItemNotFound(int index, int32_t kind);
 };
 
+// The run's lookups, which Cancel reaches while they exist. Without look-ahead none starts
+// before its item's turn: the batch then makes one lookup at a time, each when the run asks for
+// its answer.
+class SearchEngine::Impl::RunLookups : public LookupBatch {
+public:
+    explicit RunLookups(Impl &run)
+        : LookupBatch(run.window, run.workers, run.resolver, run.deadlines.lookupMs, run.lookAhead.lookups), m_run(run)
+    {
+        m_run.runLookups = this;
+        if (m_run.ending)
+            Close();
+    }
+    ~RunLookups() { m_run.runLookups = nullptr; }
+    RunLookups(const RunLookups &) = delete;
+    RunLookups &operator=(const RunLookups &) = delete;
+
+private:
+    Impl &m_run;
+};
+
+void SearchEngine::Impl::Stop(bool forGood)
+{
+    cancelled->store(true);
+    if (!running)
+        return;
+    ending = ending || forGood;
+    if (runLookups != nullptr) {
+        if (ending)
+            runLookups->Close();
+        else
+            runLookups->GiveUp();
+    }
+    // A wait for a lookup's answer or a browse call ends now, not at the end of its slice.
+    window.WakeUp();
+}
+
 void SearchEngine::Impl::Frame(const SearchRequest &request)
 {
     cancelled = std::make_shared<std::atomic<bool>>(false);
+    ending = false;
     if (discovered)
         discovered->Clear();
     window.SetSearchGroupEnabled(false);
@@ -147,7 +187,7 @@ void SearchEngine::Impl::QuickMode()
     const int count = list.ItemCount();
     // Every checked item's lookup is queued now, in list order, and starts as far ahead as the
     // look-ahead allows; the loop below then takes the answers in that order.
-    LookupBatch lookups = Lookups();
+    RunLookups lookups(*this);
     std::vector<int> lookupOf(size_t(count), -1);
     for (int i = 0; i < count; ++i) {
         if (!list.Checked(i))
@@ -163,6 +203,10 @@ void SearchEngine::Impl::QuickMode()
         if (!list.Checked(i))
             continue;
         window.Yield();
+        // Cancel ends the run here: the items not visited yet keep their marks and are not
+        // counted. A lookup it gave up while the run waited for it has missed its deadline.
+        if (cancelled->load())
+            break;
         const int32_t kind = BeginItem(i);
         const QString text = list.ItemText(i);
         QString name;
@@ -186,7 +230,7 @@ void SearchEngine::Impl::QuickMode()
     }
 }
 
-void SearchEngine::Impl::Walk(const QStringList &domainFilter, TNetTreeArr &inventory, LookupBatch *lookups)
+void SearchEngine::Impl::Walk(const QStringList &domainFilter, TNetTreeArr &inventory)
 {
     WalkHooks hooks;
     hooks.yield = [this] { window.Yield(); };
@@ -201,11 +245,6 @@ void SearchEngine::Impl::Walk(const QStringList &domainFilter, TNetTreeArr &inve
         hooks.readAhead = [&guarded](const NetResource &container) { guarded.ReadAhead(container); };
         hooks.readAheadCount = lookAhead.domains;
     }
-    walkLookups = lookups;
-    struct Walking {
-        LookupBatch *&lookups;
-        ~Walking() { lookups = nullptr; }
-    } walking{walkLookups};
     EnumNetwork(guarded, domainFilter, inventory, hooks);
 }
 
@@ -213,20 +252,22 @@ void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &
 {
     const int count = list.ItemCount();
     // The IP items' reverse lookups run while the network is walked (when the run looks ahead).
-    LookupBatch lookups = Lookups();
+    RunLookups lookups(*this);
     std::vector<int> lookupOf(size_t(count), -1);
     for (int i = 0; i < count; ++i) {
         if (list.Checked(i) && (list.KindTag(i) & 0xFF) == KindIPAddress)
             lookupOf[size_t(i)] = lookups.Add(LookupBatch::Kind::Reverse, list.ItemText(i));
     }
 
-    // Cancel gives up only lookups started ahead: a run of one lookup at a time makes its
-    // lookups at their items' turns, Cancel or not.
-    Walk(domainFilter, inventory, LooksAhead() ? &lookups : nullptr);
+    Walk(domainFilter, inventory);
 
-    // Cancel during the walk gave up the lookups not answered by then.
-    if (cancelled->load() && LooksAhead()) {
+    // Cancel (also one pressed before these lookups were queued) gives up those not answered
+    // by then: their items are matched as if the lookups had missed their deadlines. The
+    // forward lookups of the matches, queued below, are made all the same, unless Cancel
+    // comes again; each may take as long as a browse call may after Cancel, no longer.
+    if (cancelled->load()) {
         lookups.GiveUp();
+        lookups.SetDeadline(std::min(deadlines.lookupMs, deadlines.cancelGraceMs));
     } else if (discovered) {
         // A reverse lookup started before the walk ended could not use what the walk
         // discovered: an IP item whose address a provider found in this run is looked up
@@ -327,9 +368,12 @@ void SearchEngine::Search(const SearchRequest &request)
 
 void SearchEngine::Cancel()
 {
-    d->cancelled->store(true);
-    if (d->walkLookups != nullptr)
-        d->walkLookups->GiveUp();
+    d->Stop(false);
+}
+
+void SearchEngine::End()
+{
+    d->Stop(true);
 }
 
 bool SearchEngine::SearchCancelled() const

@@ -18,13 +18,18 @@ struct SearchDeadlines {
     int lookupMs = 10000; // one name resolution, counted from its start on a worker
     int browseMs = 15000; // one browse open or read, counted from its start on a worker
     // After Cancel, how long a browse open or read may still take before the walk stops
-    // without its answer.
+    // without its answer; also how long each lookup that full mode makes after a Cancel in
+    // the walk (the matches' addresses) may take.
     int cancelGraceMs = 500;
+    // After the window was closed during a run, how long the run may go on before the close
+    // ends it (SearchEngine::End); a run that returns within it ends as it would have.
+    int closeGraceMs = 200;
 };
 
 // How much a run asks of the network at once. Whatever the settings, a run's rows, marks,
 // counters, status texts and yields are those of a run that makes one call at a time, with
-// one exception: Cancel during the walk gives up the lookups started ahead (see Cancel).
+// one exception: Cancel in full mode gives up the lookups not answered yet (see Cancel), and a
+// run that looks ahead may have answered more of them by then.
 struct SearchLookAhead {
     // Name lookups in flight at once, started ahead of the item whose turn it is: in quick
     // mode every item's lookup, in full mode the IP items' reverse lookups during the walk and
@@ -58,10 +63,17 @@ public:
 
     // The whole run. An error from inside is raised again after the clean-up.
     void Search(const SearchRequest &request);
-    // Cancel, on the window's thread. During the walk it also gives up the lookups
-    // started ahead that have not been answered: their items are matched as if those lookups
-    // had missed their deadlines.
+    // Cancel, on the window's thread, at any moment of a run. It gives up every lookup of the
+    // run not answered yet, as if each had missed its deadline, and ends a wait for one at
+    // once. Quick mode then stops at its next item: the items not visited keep their marks and
+    // are not counted. Full mode stops the walk and matches the items against what the walk
+    // gathered; the forward lookups of those matches are made after Cancel all the same, each
+    // within the Cancel's grace (a second Cancel gives them up too). Either way the run ends as
+    // every run ends.
     void Cancel();
+    // Cancel for a program that is closing: as Cancel, and every lookup the run still needs
+    // from now on is given up as well, so the run returns without waiting on the network.
+    void End();
     bool SearchCancelled() const;
     bool IsRunning() const;
 

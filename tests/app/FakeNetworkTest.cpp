@@ -10,14 +10,16 @@
 namespace kestrane {
 namespace {
 
-TEST(FakeNetwork, ReadsTheThreeSections)
+TEST(FakeNetwork, ReadsTheFourSections)
 {
     const FakeNetwork net =
         ParseFakeNetwork(QStringLiteral("[browser]\nWindows Network (SMB)\n  WORKGROUP\n    \\\\PC01 | file server\n"
-                                        "[resolver]\npc01=10.0.0.5\n10.0.0.5>pc01\n[paste]\npc01\n\n10.0.0.5\n"));
+                                        "[resolver]\npc01=10.0.0.5\n10.0.0.5>pc01\n[paste]\npc01\n\n10.0.0.5\n"
+                                        "[search]\n# searched at start\n 10.0.0.5 \n\npc*\n"));
     EXPECT_EQ(net.resolver->GetIPFromHostName(QStringLiteral("PC01")), "10.0.0.5");
     EXPECT_EQ(net.resolver->GetHostNameFromIP(QStringLiteral("10.0.0.5")), "pc01");
     EXPECT_EQ(net.pasteLines, (QStringList{"pc01", "10.0.0.5"}));
+    EXPECT_EQ(net.searchLines, (QStringList{"10.0.0.5", "pc*"}));
     EnumHandle handle = 0;
     ASSERT_EQ(net.browser->Open(nullptr, handle, nullptr), BrowseStatus::Ok);
     std::vector<NetResource> records;

@@ -39,10 +39,15 @@ protected:
     void SearchWhile(const std::function<void()> &during)
     {
         bool ran = false;
+        int seen = 0;
         std::function<void()> poll;
         poll = [&] {
             // Every lookup starts with the run; the run gets to ghost once pc01's row is there.
-            if (resolver->CallLog().contains(QStringLiteral("fwd ghost")) && !RootTexts().isEmpty()) {
+            // Seen on two polls in a row: the first may come in the yield before ghost's turn,
+            // the second comes while the run waits for ghost.
+            const bool there = resolver->CallLog().contains(QStringLiteral("fwd ghost")) && !RootTexts().isEmpty();
+            seen = there ? seen + 1 : 0;
+            if (seen >= 2) {
                 ran = true;
                 during();
                 resolver->Release();
@@ -55,13 +60,17 @@ protected:
         EXPECT_TRUE(ran);
     }
 
-    void ExpectFinished()
+    void ExpectFinished() { ExpectEnded({"LAB-PC;10.0.0.9", "PC01;10.0.0.5"}, "found # : 2"); }
+
+    // The run has ended with these rows and found count; ghost was not found, and the
+    // window is idle.
+    void ExpectEnded(const QStringList &rows, const char *found)
     {
-        EXPECT_EQ(RootTexts(), (QStringList{"LAB-PC;10.0.0.9", "PC01;10.0.0.5"}));
+        EXPECT_EQ(RootTexts(), rows);
         EXPECT_EQ(window->Items().KindTag(0), KindHostName);
         EXPECT_EQ(window->Items().KindTag(1), KindHostName | NotFoundMark);
         EXPECT_EQ(window->Items().KindTag(2), KindIPAddress);
-        EXPECT_EQ(Panel(3), "found # : 2");
+        EXPECT_EQ(Panel(3), found);
         EXPECT_EQ(Panel(4), "not found # : 1");
         EXPECT_TRUE(ui->gbSearch->isEnabled());
         EXPECT_TRUE(ui->bbSearch->isEnabled());
@@ -71,7 +80,7 @@ protected:
     }
 };
 
-TEST_F(QuickSearchTest, RunsThroughTheWindowAndCancelDoesNotShortenIt)
+TEST_F(QuickSearchTest, RunsThroughTheWindowAndEscCancelsIt)
 {
     SearchWhile([&] {
         EXPECT_FALSE(ui->gbSearch->isEnabled());
@@ -88,7 +97,9 @@ TEST_F(QuickSearchTest, RunsThroughTheWindowAndCancelDoesNotShortenIt)
         QTest::keyClick(focus, Qt::Key_Escape);
         EXPECT_TRUE(window->Engine().SearchCancelled());
     });
-    ExpectFinished();
+    // The hung lookup was given up as if past its deadline; the item after it was not visited
+    // (it keeps its tag) and is not counted.
+    ExpectEnded({"PC01;10.0.0.5"}, "found # : 1");
     EXPECT_EQ(QApplication::focusWidget(), ui->TreeList);
 }
 

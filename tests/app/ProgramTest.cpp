@@ -1,7 +1,10 @@
 // The program itself: started on a made-up network, it fills its window, searches, writes
 // its picture and ends, also when a name lookup is still stuck on a worker thread; a
 // screenshot run refuses to start without a made-up network and a private settings folder;
-// a termination signal ends it through its normal close, which saves the settings.
+// a termination signal ends it through its normal close, which saves the settings, also in the
+// middle of a search whose calls are stuck.
+#include "tests/support/ProgramProcess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -230,6 +233,87 @@ TEST(Program, ATerminationSignalEndsThroughTheCloseAndSavesTheSettings)
         for (const char *line : {"keep=1", "FormVersion=0", "Visible=0", "rbIP_Checked=True", "rbName_Checked=False",
                                  "edFilterDomain_Text=LAB", "cbResolveIpAddr_Checked=True"})
             EXPECT_TRUE(text.contains(QLatin1String(line))) << line << " missing in:\n" << text.toStdString();
+    }
+}
+
+// A termination signal in each phase of a search whose calls never return (lookups hung on the
+// pool, browse opens hung until they hear the Cancel): the program ends through its close, the
+// settings saved, without waiting for the stuck calls.
+TEST(Program, ATerminationSignalDuringASearchWithStuckCallsEndsAndSavesTheSettings)
+{
+    struct Phase {
+        const char *name;
+        bool fullMode;
+        QString network; // the made-up network's file
+        int stuck;       // threads the stuck calls hold once the run is in its phase, at least
+    };
+    QString quick = QStringLiteral("[resolver]\n");
+    QString quickItems = QStringLiteral("[search]\n");
+    QString walk = QStringLiteral("[browser]\nWindows Network (SMB)\n");
+    QString walkStuck = QStringLiteral("[resolver]\n");
+    QString walkItems = QStringLiteral("[search]\n*\n");
+    QString matching = QStringLiteral("[browser]\nWindows Network (SMB)\n  OFFICE\n");
+    QString matchingStuck = QStringLiteral("[resolver]\n");
+    for (int i = 1; i <= 200; ++i) {
+        const QString address = QStringLiteral("10.9.0.%1").arg(i);
+        quick += QStringLiteral("hang %1\n").arg(address);
+        quickItems += address + QLatin1Char('\n');
+        matching += QStringLiteral("    \\\\PC%1\n").arg(i);
+        matchingStuck += QStringLiteral("hang pc%1\n").arg(i);
+    }
+    for (int i = 1; i <= 12; ++i) {
+        walk += QStringLiteral("  GROUP%1 [hang]\n    \\\\PC%1\n").arg(i);
+        walkStuck += QStringLiteral("hang 10.9.1.%1\n").arg(i);
+        walkItems += QStringLiteral("10.9.1.%1\n").arg(i);
+    }
+    const Phase phases[] = {
+        {"quick: 200 lookups", false, quick + quickItems, 60},
+        {"walk: opens and lookups", true, walk + walkStuck + walkItems, 16},
+        {"matching: 200 lookups", true, matching + matchingStuck + QStringLiteral("[search]\n*\n"), 60},
+    };
+    for (const Phase &phase : phases) {
+        for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+            SCOPED_TRACE(std::string(phase.name) + ", signal " + std::to_string(signal));
+            QTemporaryDir config;
+            ASSERT_TRUE(QDir(config.path()).mkpath(QStringLiteral("Ravelin Software")));
+            {
+                QFile file(SettingsPath(config.path()));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(phase.fullMode ? "[TfrmKestrane]\ncbResolveIpAddr_Checked=True\n"
+                                          : "[TfrmKestrane]\ncbResolveIpAddr_Checked=False\n");
+            }
+            const QString networkFile = config.filePath(QStringLiteral("network.txt"));
+            {
+                QFile file(networkFile);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(phase.network.toUtf8());
+            }
+            QProcessEnvironment env;
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+            env.insert(QStringLiteral("KESTRANE_FAKE_NETWORK"), networkFile);
+            env.insert(QStringLiteral("KESTRANE_SCREENSHOT"), QStringLiteral("<unset>"));
+            QProcess program;
+            Start(program, env);
+            ASSERT_TRUE(program.waitForStarted(10000));
+            const qint64 pid = program.processId();
+            // The search starts; then its stuck calls hold threads of the pool.
+            QByteArray output;
+            const int stuck = kestrane::test::AwaitStuckSearch(program, phase.stuck, 30000, output);
+            ASSERT_GE(stuck, phase.stuck)
+                << "the search did not start or its calls did not get stuck: " << output.toStdString();
+            ASSERT_TRUE(Catches(pid, signal));
+            ::kill(static_cast<pid_t>(pid), signal);
+            const ProgramRun run = Finish(program, 30000);
+            ASSERT_TRUE(run.finished) << "the program waited for its stuck calls: " << run.output.toStdString();
+            EXPECT_EQ(run.exitCode, 0) << "ended by the signal, not by its close: " << run.output.toStdString();
+
+            QFile file(SettingsPath(config.path()));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            for (const char *line :
+                 {"Visible=0", phase.fullMode ? "cbResolveIpAddr_Checked=True" : "cbResolveIpAddr_Checked=False"})
+                EXPECT_TRUE(text.contains(QLatin1String(line))) << line << " missing in:\n" << text.toStdString();
+        }
     }
 }
 

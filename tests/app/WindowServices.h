@@ -7,6 +7,7 @@
 #include "platform/MemoryBrowser.h"
 #include "platform/ScriptedResolver.h"
 #include "tests/support/FakeFolderOpener.h"
+#include "tests/support/Patience.h"
 #include "tests/support/RecordingFeedback.h"
 
 #include <QApplication>
@@ -27,6 +28,9 @@ inline KestraneServices WindowServices(std::shared_ptr<Resolver> resolver, const
     parts.folderOpener = std::move(opener);
     parts.settingsPath = settingsPath;
     parts.deadlines.lookupMs = 5000;
+    // A close during a run waits for the run to return; the tests of the close's grace set
+    // their own.
+    parts.deadlines.closeGraceMs = test::Slack();
     return BuildServices(std::move(parts));
 }
 

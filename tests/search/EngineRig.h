@@ -7,11 +7,16 @@
 #include "search/SearchEngine.h"
 #include "search/WorkerPool.h"
 #include "search/testing/InMemorySearchWindow.h"
+#include "search/testing/PoolCallResolver.h"
 #include "searchlist/SearchList.h"
 
 #include <chrono>
 
 namespace kestrane::testing {
+
+// How the engine reaches the scripted resolver: directly from its lookups, or through calls that
+// the resolver makes as jobs of the pool (PoolCallResolver).
+enum class ResolverCalls { Direct, OnThePool };
 
 template<class Window = InMemorySearchWindow>
 struct Rig {
@@ -23,9 +28,9 @@ struct Rig {
     SearchEngine engine;
 
     explicit Rig(const QString &names, const QString &network = {}, SearchDeadlines deadlines = {},
-                 SearchLookAhead lookAhead = {})
+                 SearchLookAhead lookAhead = {}, ResolverCalls calls = ResolverCalls::Direct)
         : resolver(ScriptedResolver::FromText(names)), browser(std::make_shared<MemoryBrowser>(network)),
-          engine(list, window, resolver, browser, deadlines, lookAhead, workers)
+          engine(list, window, Asked(calls, resolver, workers), browser, deadlines, lookAhead, workers)
     {
     }
 
@@ -49,6 +54,14 @@ struct Rig {
     }
 
     QString Counters() const { return window.StatusPanel(3) + QLatin1Char('|') + window.StatusPanel(4); }
+
+    static std::shared_ptr<Resolver> Asked(ResolverCalls calls, const std::shared_ptr<ScriptedResolver> &scripted,
+                                           const std::shared_ptr<WorkerPool> &pool)
+    {
+        if (calls == ResolverCalls::OnThePool)
+            return std::make_shared<PoolCallResolver>(scripted, pool);
+        return scripted;
+    }
 
     // Everything a run leaves to see, as one text: the rows, the items' marks, the counters
     // and the frame's log.

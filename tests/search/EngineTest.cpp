@@ -1,5 +1,6 @@
 // Whole runs through SearchEngine, with an in-memory window, resolver and network.
 #include "EngineRig.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 using namespace kestrane;
+using kestrane::testing::ResolverCalls;
 using kestrane::testing::Rig;
 using kestrane::testing::SecondsSince;
 
@@ -177,14 +179,151 @@ TEST(SearchRun, CancelDuringTheWalkBuildsTheTreeFromWhatWasGathered)
     EXPECT_EQ(rig.window.RootCount(), 2);
 }
 
-TEST(SearchRun, CancelInQuickModeDoesNotShortenTheRun)
+// Cancel, and End (a closing program's Cancel), in each phase of a run whose stuck calls never
+// return by themselves: the lookups' calls hang on the pool (two threads each), a browse call
+// hangs until it hears the Cancel. The deadlines lie far beyond the test's bound, so only the
+// Cancel (and its grace) can end the run; should it not, the hung calls are let go at the bound and the run
+// ends with other rows. Both with and without look-ahead.
+TEST(SearchRun, CancelAndEndInEachPhaseOfARunWithStuckCalls)
 {
-    Rig<> rig(QStringLiteral("a=10.0.0.1; b=10.0.0.2"));
-    rig.Add(QStringLiteral("a"), KindHostName);
-    rig.Add(QStringLiteral("b"), KindHostName);
-    rig.window.onYield = [&](int) { rig.engine.Cancel(); };
-    rig.Run(false);
-    EXPECT_EQ(rig.window.RootTexts(), (QStringList{"A;10.0.0.1", "B;10.0.0.2"}));
+    struct Case {
+        const char *name;
+        bool fullMode;
+        QString network;
+        QString names;
+        QStringList hung; // names and addresses whose lookups never return
+        std::vector<std::pair<QString, int32_t>> items;
+        bool end; // End instead of Cancel
+        // When to press: at this yield (counted from 1), or else at the first wait once this
+        // call is in the resolver's or the browser's log (in quick mode, once a row is there:
+        // the wait is then for the next item's lookup, the stuck one).
+        int atYield;
+        QString atCall;
+        QString tree;
+        QStringList tags;
+        QString counters;
+        QString neverCalled = {}; // a lookup the run must not make
+    };
+    const QString office = QStringLiteral("P\n  D\n    \\\\SRV01\n    \\\\SRV02\n    \\\\PC01\n  E\n    \\\\SRV03");
+    const QString officeNames = QStringLiteral("SRV01=10.0.0.1; SRV02=10.0.0.2; SRV03=10.0.0.3; 10.0.0.9>pc01");
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"quick: Cancel while a lookup is stuck", false, {}, officeNames, {"srv02"},
+         {{"srv01", KindHostName}, {"srv02", KindHostName}, {"srv03", KindHostName | NotFoundMark},
+          {"10.0.0.9", KindIPAddress}},
+         false, 0, "fwd srv02",
+         "SRV01;10.0.0.1\n", {"srv01=0", "srv02=ff00", "srv03=ff00", "10.0.0.9=1"}, "found # : 1|not found # : 1"},
+        {"quick: End while a lookup is stuck", false, {}, officeNames, {"srv02"},
+         {{"srv01", KindHostName}, {"srv02", KindHostName}, {"srv03", KindHostName | NotFoundMark},
+          {"10.0.0.9", KindIPAddress}},
+         true, 0, "fwd srv02",
+         "SRV01;10.0.0.1\n", {"srv01=0", "srv02=ff00", "srv03=ff00", "10.0.0.9=1"}, "found # : 1|not found # : 1"},
+        {"quick: Cancel before the first item", false, {}, officeNames, {"srv01", "srv02"},
+         {{"srv01", KindHostName | NotFoundMark}, {"srv02", KindHostName}},
+         false, 1, {},
+         "", {"srv01=ff00", "srv02=0"}, "found # : 0|not found # : 0"},
+        {"walk: Cancel while a domain's open hangs", true, "P\n  D [hang]\n    \\\\SRV01\n  E\n    \\\\SRV03",
+         officeNames, {}, {{"*", KindHostName}},
+         false, 0, "open D",
+         "P (#1)\n  D\n", {"*=0"}, "found # : 2|not found # : 0"},
+        {"walk: Cancel while a domain's read hangs", true, "P\n  D [hang-read]\n    \\\\SRV01\n  E\n    \\\\SRV03",
+         officeNames, {}, {{"*", KindHostName}},
+         false, 0, "open D",
+         "P (#1)\n  D\n", {"*=0"}, "found # : 2|not found # : 0"},
+        // Yields: 1 frame, 2 walk start, 3 P, 4 D, 5 SRV01, 6 SRV02: Cancel there. The match's
+        // forward lookup is made after the Cancel; the reverse lookup queued before is given up.
+        {"walk: Cancel while an address's lookup is stuck", true, office, officeNames, {"10.0.0.9"},
+         {{"10.0.0.9", KindIPAddress}, {"*srv*", KindHostName}},
+         false, 6, {},
+         "P (#1)\n  D (#1)\n    SRV01;10.0.0.1;\n", {"10.0.0.9=ff01", "*srv*=0"}, "found # : 1|not found # : 1"},
+        {"walk: Cancel while every lookup is stuck: the matches' lookups get the Cancel's grace", true, office,
+         officeNames, {"10.0.0.9", "SRV01"},
+         {{"10.0.0.9", KindIPAddress}, {"*srv*", KindHostName}},
+         false, 6, {},
+         "P (#1)\n  D (#1)\n    SRV01;;\n", {"10.0.0.9=ff01", "*srv*=0"}, "found # : 1|not found # : 1"},
+        {"walk: End gives up the matches' lookups too", true, office, officeNames, {"10.0.0.9"},
+         {{"10.0.0.9", KindIPAddress}, {"*srv*", KindHostName}},
+         true, 6, {},
+         "P (#1)\n  D (#1)\n    SRV01;;\n", {"10.0.0.9=ff01", "*srv*=0"}, "found # : 1|not found # : 1", "fwd SRV01"},
+        {"matching: Cancel while a match's lookup is stuck", true, office, officeNames, {"SRV01", "SRV02", "SRV03"},
+         {{"*srv*", KindHostName}},
+         false, 0, "fwd SRV01",
+         "P (#2)\n  D (#2)\n    SRV01;;\n    SRV02;;\n  E (#1)\n    SRV03;;\n",
+         {"*srv*=0"}, "found # : 3|not found # : 0"},
+        {"matching: End while a match's lookup is stuck", true, office, officeNames, {"SRV01", "SRV02", "SRV03"},
+         {{"*srv*", KindHostName}},
+         true, 0, "fwd SRV01",
+         "P (#2)\n  D (#2)\n    SRV01;;\n    SRV02;;\n  E (#1)\n    SRV03;;\n",
+         {"*srv*=0"}, "found # : 3|not found # : 0"},
+    };
+    // clang-format on
+    SearchDeadlines deadlines;
+    deadlines.lookupMs = 3600 * 1000;
+    deadlines.browseMs = 3600 * 1000;
+    deadlines.cancelGraceMs = 200;
+    for (const Case &c : cases) {
+        for (const SearchLookAhead &lookAhead : {SearchLookAhead{}, SearchLookAhead::OneAtATime()}) {
+            SCOPED_TRACE(std::string(c.name) + (lookAhead.lookups > 0 ? ", looking ahead" : ", one at a time"));
+            Rig<> rig(c.names, c.network, deadlines, lookAhead, ResolverCalls::OnThePool);
+            for (const QString &key : c.hung)
+                rig.resolver->Hang(key);
+            for (const auto &[text, tag] : c.items)
+                rig.Add(text, tag);
+            bool pressed = false;
+            bool letGo = false;
+            const auto start = std::chrono::steady_clock::now();
+            const auto press = [&] {
+                pressed = true;
+                c.end ? rig.engine.End() : rig.engine.Cancel();
+            };
+            // Past the bound the stuck calls are let go: the run then ends, with other rows.
+            const auto watch = [&] {
+                if (!letGo && SecondsSince(start) * 1000 > test::Bound(20000)) {
+                    letGo = true;
+                    rig.resolver->Release();
+                    rig.browser->ReleaseHangs();
+                }
+            };
+            rig.window.onYield = [&](int n) {
+                if (!pressed && n == c.atYield)
+                    press();
+                watch();
+            };
+            rig.window.onWait = [&] {
+                if (!pressed && !c.atCall.isEmpty()
+                    && (rig.resolver->CallLog().contains(c.atCall) || rig.browser->CallLog().contains(c.atCall))
+                    && (c.fullMode || rig.window.RootCount() > 0))
+                    press();
+                watch();
+            };
+            rig.Run(c.fullMode);
+
+            EXPECT_TRUE(pressed);
+            EXPECT_FALSE(letGo) << "the run waited for its stuck calls";
+            EXPECT_EQ(rig.window.Dump(), c.tree);
+            EXPECT_EQ(rig.Tags(), c.tags);
+            EXPECT_EQ(rig.Counters(), c.counters);
+            EXPECT_TRUE(rig.engine.SearchCancelled());
+            if (!c.neverCalled.isEmpty()) {
+                EXPECT_FALSE(rig.resolver->CallLog().contains(c.neverCalled));
+            }
+            // The frame ends as every run ends.
+            const QStringList log = rig.window.Log();
+            EXPECT_EQ(log.mid(log.size() - 6),
+                      (QStringList{"expand", "group on", "sort", "search on", "cancel off", "cursor default"}));
+            EXPECT_FALSE(rig.engine.IsRunning());
+
+            // The calls given up return when let go and touch nothing of the run.
+            const int wakeUps = rig.window.WakeUps();
+            rig.resolver->Release();
+            rig.browser->ReleaseHangs();
+            EXPECT_TRUE(rig.workers->WaitIdle(test::Bound(10000)));
+            EXPECT_EQ(rig.window.WakeUps(), wakeUps);
+            EXPECT_EQ(rig.window.Dump(), c.tree);
+            EXPECT_EQ(rig.browser->OpenHandles(), 0);
+            EXPECT_EQ(rig.browser->Violations(), QStringList());
+        }
+    }
 }
 
 TEST(SearchRun, ALookupPastItsDeadlineCountsAsNotFound)
