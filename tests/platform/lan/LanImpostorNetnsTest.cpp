@@ -11,7 +11,6 @@
 #include "platform/lan/MdnsProvider.h"
 #include "platform/lan/NetbiosProvider.h"
 #include "LanTestNet.h"
-#include "tests/support/Patience.h"
 #include "search/SearchEngine.h"
 #include "search/WorkerPool.h"
 #include "search/testing/InMemorySearchWindow.h"
@@ -92,7 +91,7 @@ TEST(LanImpostor, EachMachineThatClaimsANameKeepsItsOwnAddress)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.items);
         const Found found = FullSearch(QString::fromLatin1(c.items));
-        EXPECT_EQ(found.rows, c.rows) << found.tree.toStdString();
+        EXPECT_EQ(found.rows.join(u'\n').toStdString(), c.rows.join(u'\n').toStdString()) << found.tree.toStdString();
     }
 }
 
@@ -119,7 +118,7 @@ TEST(LanImpostor, AReverseAnswerCountsOnlyFromTheAddressAsked)
             std::async(std::launch::async, [resolver, address] { return resolver->Reverse(address).text; }));
     }
     for (size_t i = 0; i < pending.size(); ++i)
-        EXPECT_EQ(pending[i].get(), QLatin1String(cases[i].name)) << cases[i].address;
+        EXPECT_EQ(pending[i].get().toStdString(), cases[i].name) << cases[i].address;
 
     // A quick search over the silent addresses finds none of them.
     SearchList list;
@@ -128,5 +127,5 @@ TEST(LanImpostor, AReverseAnswerCountsOnlyFromTheAddressAsked)
     InMemorySearchWindow window;
     SearchEngine engine(list, window, resolver, nullptr, {}, {}, WorkerPool::Create());
     engine.Search(SearchRequest{});
-    EXPECT_EQ(window.Dump(), QString());
+    EXPECT_EQ(window.Dump().toStdString(), "");
 }
