@@ -47,8 +47,8 @@ struct LanAnswer {
 
 // The answers one forward lookup heard, and the one it takes. An answer whose address is its
 // sender's is the named machine speaking for itself: it ends the lookup. One that names another
-// address (a relay, a host with several addresses, or one that claims a name it does not hold)
-// is kept; the lookup goes on, and takes the first of those only if no machine answered for
+// address (a relay, a host that answers with another of its addresses, or one that points the
+// name at someone else) is kept; the lookup goes on, and takes the first of those only if no machine answered for
 // itself by its end (deadline, every query failed for good, or an interrupt).
 class ForwardAnswers {
 public:

@@ -18,28 +18,12 @@ Usage: mdns_impostor.py --address A --name NAME --log FILE
 import argparse
 import socket
 import struct
+import sys
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from fake_lan_responder import label_name, read_name  # noqa: E402 (the same name coding)
 
 INSTANCE = b"Impostor Share"
-
-
-def label_name(labels):
-    out = bytearray()
-    for label in labels:
-        out += bytes((len(label),)) + label
-    return bytes(out) + b"\0"
-
-
-def read_name(data, pos):
-    labels = []
-    while pos < len(data):
-        n = data[pos]
-        if n == 0:
-            return labels, pos + 1
-        if n & 0xC0:
-            return None, pos
-        labels.append(data[pos + 1:pos + 1 + n])
-        pos += 1 + n
-    return None, pos
 
 
 def record(name, rtype, rdata):
