@@ -5,16 +5,12 @@
 #include <vector>
 
 namespace kestrane {
-namespace {
 
-bool IsHostAddress(uint32_t address)
+QString HostAddressText(uint32_t address)
 {
     const uint32_t first = address >> 24;
-    return address != 0 && address != 0xffffffffu && first != 127 && (first & 0xf0) != 0xe0;
-}
-
-QString Dotted(uint32_t address)
-{
+    if (address == 0 || address == 0xffffffffu || first == 127 || (first & 0xf0) == 0xe0)
+        return {};
     return QStringLiteral("%1.%2.%3.%4")
         .arg(address >> 24)
         .arg((address >> 16) & 0xff)
@@ -22,11 +18,9 @@ QString Dotted(uint32_t address)
         .arg(address & 0xff);
 }
 
-} // namespace
-
 struct DiscoveredAddressBook::Shared {
     struct Entries {
-        QHash<QString, QString> byName;    // upper-cased name -> dotted address
+        QHash<QString, QString> byName;    // upper-cased name (with its domain) -> dotted address
         QHash<QString, QString> byAddress; // dotted address -> name as recorded
         uint64_t run = 0;                  // the book's run the section last began in
     };
@@ -38,6 +32,7 @@ struct DiscoveredAddressBook::Shared {
 class DiscoveredAddressBook::SectionImpl final : public DiscoveredAddresses {
 public:
     SectionImpl(std::shared_ptr<Shared> shared, size_t index) : m_shared(std::move(shared)), m_index(index) {}
+    using DiscoveredAddresses::Record;
 
     void BeginWalk() override
     {
@@ -46,12 +41,12 @@ public:
         m_shared->sections[m_index].run = m_shared->run;
     }
 
-    void Record(const QString &name, uint32_t address) override
+    void Record(const QString &name, const QString &domain, uint32_t address) override
     {
-        if (name.isEmpty() || !IsHostAddress(address))
+        const QString dotted = HostAddressText(address);
+        if (name.isEmpty() || dotted.isEmpty())
             return;
-        const QString key = name.toUpper();
-        const QString dotted = Dotted(address);
+        const QString key = (domain.isEmpty() ? name : name + QLatin1Char('.') + domain).toUpper();
         std::lock_guard lock(m_shared->mutex);
         Shared::Entries &entries = m_shared->sections[m_index];
         if (entries.run != m_shared->run || entries.byName.contains(key))

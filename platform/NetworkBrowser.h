@@ -18,6 +18,9 @@ namespace kestrane {
 struct NetResource {
     QString remoteName; // provider or domain name; a computer as two backslashes and its name
     QString comment;    // empty when there is none
+    // A computer: the address its provider saw it answer from (dotted IPv4), empty when the
+    // provider has none. The computer's row shows it rather than what a lookup of the name gives.
+    QString address;
     // Backend data needed to open the record's own enumeration (which provider, which level).
     QString provider;
     int level = -1; // 0 provider, 1 domain or workgroup, 2 computer

@@ -2,8 +2,8 @@
 
 namespace kestrane {
 
-RoundProvider::RoundProvider(QString name, std::shared_ptr<DiscoveredAddresses> addresses)
-    : m_name(std::move(name)), m_addresses(std::move(addresses))
+RoundProvider::RoundProvider(QString name, std::shared_ptr<DiscoveredAddresses> addresses, QString hostDomain)
+    : m_name(std::move(name)), m_addresses(std::move(addresses)), m_hostDomain(std::move(hostDomain))
 {
 }
 
@@ -32,7 +32,7 @@ std::optional<std::vector<DiscoveredGroup>> RoundProvider::Round(const std::atom
         if (m_addresses) {
             for (const DiscoveredGroup &group : *groups) {
                 for (const DiscoveredComputer &computer : group.computers)
-                    m_addresses->Record(computer.name, computer.address);
+                    m_addresses->Record(computer.name, m_hostDomain, computer.address);
             }
         }
     }
@@ -84,6 +84,7 @@ ProviderListing RoundProvider::ListComputers(const NetResource &domain, const st
                 NetResource record;
                 record.remoteName = QStringLiteral("\\\\") + computer.name;
                 record.comment = computer.comment;
+                record.address = HostAddressText(computer.address);
                 record.provider = m_name;
                 record.level = 2;
                 listing.records.push_back(std::move(record));

@@ -4,8 +4,9 @@
 // ListComputers calls of the same walk read it (a call that finds nothing kept, because a newer
 // walk began meanwhile, runs a round of its own); BeginWalk drops it. The computers a round
 // found are recorded, with the addresses they answered from, into the provider's
-// DiscoveredAddresses, which BeginWalk empties; a round that outlived its walk records nothing
-// and fills nothing. Thread-safe.
+// DiscoveredAddresses (under the provider's host domain, when it has one), which BeginWalk
+// empties; a round that outlived its walk records nothing and fills nothing. Each computer's
+// record carries that address too, for its row. Thread-safe.
 #include "DiscoveredAddressBook.h"
 #include "NetworkProvider.h"
 
@@ -32,7 +33,9 @@ struct DiscoveredGroup {
 
 class RoundProvider : public NetworkProvider {
 public:
-    RoundProvider(QString name, std::shared_ptr<DiscoveredAddresses> addresses);
+    // `hostDomain`: the DNS domain the provider's computer names live in ("local" for multicast
+    // DNS), empty for bare names (NetBIOS, WS-Discovery); see DiscoveredAddressBook.h.
+    RoundProvider(QString name, std::shared_ptr<DiscoveredAddresses> addresses, QString hostDomain = {});
 
     QString Name() const override { return m_name; }
     void BeginWalk() override;
@@ -48,6 +51,7 @@ private:
 
     const QString m_name;
     const std::shared_ptr<DiscoveredAddresses> m_addresses;
+    const QString m_hostDomain;
     std::mutex m_mutex;
     uint64_t m_walk = 0;
     std::optional<std::vector<DiscoveredGroup>> m_groups;

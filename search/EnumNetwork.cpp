@@ -152,7 +152,7 @@ private:
             QString name = record.remoteName;
             if (name.startsWith(QLatin1Char('\\')))
                 name.remove(0, 2);
-            Append(2, name, record.comment);
+            m_inventory[Append(2, name, record.comment)].ProviderIP = record.address;
             return true;
         }
         if (level == 1 && !Passes(record))

@@ -67,11 +67,13 @@ int MatchIPAddressName(const QString &itemText, const QString &hostName, TNetTre
     const uint8_t parts = pattern.kind() == CompiledPattern::Kind::Exact ? NameKey : 0;
     for (TNetTree &entry : inventory) {
         Prepare(entry, parts);
-        if (pattern.Matches(entry.Name, entry.Cache.nameKey)) {
-            entry.IP = itemText;
-            entry.Found = true;
-            return 1;
-        }
+        // An entry that its provider saw at another address is another machine of that name.
+        if (!pattern.Matches(entry.Name, entry.Cache.nameKey)
+            || (!entry.ProviderIP.isEmpty() && entry.ProviderIP != itemText))
+            continue;
+        entry.IP = itemText;
+        entry.Found = true;
+        return 1;
     }
     return 0;
 }
@@ -82,8 +84,9 @@ int MatchInventory(const QString &itemText, int32_t kind, TNetTreeArr &inventory
     case KindHostName: {
         const std::vector<size_t> matches = HostNameMatches(itemText, inventory);
         for (const size_t i : matches) {
-            inventory[i].IP = resolver.GetIPFromHostName(inventory[i].Name);
-            inventory[i].Found = true;
+            TNetTree &entry = inventory[i];
+            entry.IP = entry.ProviderIP.isEmpty() ? resolver.GetIPFromHostName(entry.Name) : entry.ProviderIP;
+            entry.Found = true;
         }
         return int(matches.size());
     }

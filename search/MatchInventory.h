@@ -13,9 +13,10 @@ namespace kestrane {
 
 // Marks the entries the item matches (Found, IP) and returns how many it matched.
 // A host-name item is a pattern tried, upper-cased, against every entry's upper-cased comment
-// and then its name; each match is resolved forward. An IP-address item is resolved to its
-// short host name, which marks the first entry of that name with the item's own text as IP.
-// Any other kind matches nothing. The upper-cased texts are made once per entry and run.
+// and then its name; each match takes the address its provider saw it at (ProviderIP), or else
+// is resolved forward. An IP-address item is resolved to its short host name, which marks an
+// entry of that name with the item's own text as IP (see MatchIPAddressName). Any other kind
+// matches nothing. The upper-cased texts are made once per entry and run.
 int MatchInventory(const QString &itemText, int32_t kind, TNetTreeArr &inventory, Resolver &resolver);
 
 // MatchInventory in parts, for a run that resolves the names of all matches at once:
@@ -23,7 +24,8 @@ int MatchInventory(const QString &itemText, int32_t kind, TNetTreeArr &inventory
 // entries' match caches are filled).
 std::vector<size_t> HostNameMatches(const QString &itemText, TNetTreeArr &inventory);
 // An IP-address item whose reverse lookup gave `hostName`: marks the first entry named as its
-// short name; returns 1 when it marked one, else 0.
+// short name, passing over those whose provider saw them at another address than the item's
+// (other machines that claim the name). Returns 1 when it marked one, else 0.
 int MatchIPAddressName(const QString &itemText, const QString &hostName, TNetTreeArr &inventory);
 
 // The text of a computer row: Name;IP;Comment.

@@ -12,6 +12,10 @@ struct TNetTree {
     QString Name;      // remote name; a computer's without its two leading backslashes
     QString Comment;   // empty when there is none
     QString IP;        // set when an item matches the entry
+    // A computer: the address its own provider saw it answer from, empty when it has none.
+    // When set, a match takes it as IP instead of looking the name up: another machine that
+    // claims the same name never answers for this entry.
+    QString ProviderIP;
     bool Found = false;
 
     // Matching keeps the upper-cased texts and comparison keys here, made once per run

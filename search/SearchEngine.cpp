@@ -308,7 +308,9 @@ void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &
         for (const size_t e : matchesOf[i]) {
             const QString &name = inventory[e].Name;
             auto once = onceOf.find(name);
-            if (!LooksAhead())
+            if (!inventory[e].ProviderIP.isEmpty())
+                forwardOf[i].push_back(-1); // its row shows where its provider saw it: no lookup
+            else if (!LooksAhead())
                 forwardOf[i].push_back(lookups.Add(LookupBatch::Kind::Forward, name));
             else if (once != onceOf.end())
                 forwardOf[i].push_back(*once);
@@ -326,7 +328,8 @@ void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &
         if (kind == KindHostName) {
             const std::vector<size_t> &entries = matchesOf[size_t(i)];
             for (size_t m = 0; m < entries.size(); ++m) {
-                inventory[entries[m]].IP = lookups.Await(forwardOf[size_t(i)][m]);
+                const int lookup = forwardOf[size_t(i)][m];
+                inventory[entries[m]].IP = lookup < 0 ? inventory[entries[m]].ProviderIP : lookups.Await(lookup);
                 inventory[entries[m]].Found = true;
             }
             matches = int(entries.size());

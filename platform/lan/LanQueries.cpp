@@ -171,15 +171,16 @@ Probe *AddBroadcast(Exchange &exchange, const LanQueryOptions &options)
     return probe;
 }
 
-std::function<bool(uint32_t)> TakeDotted(QString &out)
+// The takes of the forward queries: the address an answer names, for ForwardAnswers to judge.
+std::function<bool(uint32_t)> TakeNamed(std::optional<uint32_t> &out)
 {
     return [&out](uint32_t address) {
-        out = DottedText(address);
+        out = address;
         return true;
     };
 }
 
-std::function<bool(const DnsRecord &)> TakeAddress(QString &out)
+std::function<bool(const DnsRecord &)> TakeAddress(std::optional<uint32_t> &out)
 {
     return [&out](const DnsRecord &record) {
         if (record.rdata.size() != 4)
@@ -188,7 +189,7 @@ std::function<bool(const DnsRecord &)> TakeAddress(QString &out)
         const uint32_t address = (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
         if (!IsPlausibleHostAddress(address))
             return false;
-        out = DottedText(address);
+        out = address;
         return true;
     };
 }
@@ -211,7 +212,7 @@ void AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, bo
     probe->targets = {{address, NetbiosPort, nullptr}};
     probe->query.packets = {BuildNodeStatusRequest(id)};
     probe->accept = [id, address, needName, &status](QByteArrayView packet, uint32_t from) {
-        if (from != address)
+        if (!ReverseAnswerBelieved(address, from))
             return RoundProtocol::Verdict::Ignore;
         auto reply = ReadNodeStatusResponse(packet, id);
         if (!reply)
@@ -224,6 +225,29 @@ void AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, bo
 }
 
 } // namespace
+
+bool ForwardAnswers::Offer(const Heard &heard)
+{
+    if (m_own)
+        return true; // the lookup has ended already
+    if (heard.address == heard.from) {
+        m_own = heard;
+        return true;
+    }
+    if (!m_other)
+        m_other = heard;
+    return false;
+}
+
+std::optional<ForwardAnswers::Heard> ForwardAnswers::Taken() const
+{
+    return m_own ? m_own : m_other;
+}
+
+bool ReverseAnswerBelieved(uint32_t asked, uint32_t from)
+{
+    return from == asked;
+}
 
 ForwardProtocols UsableProtocols(const LanQueryOptions &options)
 {
@@ -252,9 +276,8 @@ LanAnswer ForwardOnLan(const ForwardPlan &plan, const LanQueryOptions &options, 
     LanAnswer answer;
     Exchange exchange(options);
     TransactionIds ids;
-    QString netbiosText;
-    QString llmnrText;
-    QString mdnsText;
+    std::optional<uint32_t> named; // what the reply being read names
+    ForwardAnswers answers;
 
     // The probes first, then the queries: each name goes into the codec once.
     Probe *netbios = plan.netbios ? AddBroadcast(exchange, options) : nullptr;
@@ -264,21 +287,29 @@ LanAnswer ForwardOnLan(const ForwardPlan &plan, const LanQueryOptions &options, 
         plan.mdns ? AddMulticast(exchange, LanProtocol::Mdns, MdnsGroup, MdnsPort, 255, options, nullptr) : nullptr;
     if (netbios != nullptr) {
         const uint16_t workstationId = ids.Next();
-        netbios->query = MakeNameQuery(workstationId, ids.Next(), *plan.netbios, TakeDotted(netbiosText));
+        netbios->query = MakeNameQuery(workstationId, ids.Next(), *plan.netbios, TakeNamed(named));
     }
     if (llmnr != nullptr)
-        llmnr->query = MakeDnsQuery(ids.Next(), *plan.llmnr, rr::A, TakeAddress(llmnrText));
+        llmnr->query = MakeDnsQuery(ids.Next(), *plan.llmnr, rr::A, TakeAddress(named));
     if (mdns != nullptr)
-        mdns->query = MakeDnsQuery(ids.Next(), *plan.mdns, rr::A, TakeAddress(mdnsText));
+        mdns->query = MakeDnsQuery(ids.Next(), *plan.mdns, rr::A, TakeAddress(named));
+    for (Probe *probe : {netbios, llmnr, mdns}) {
+        if (probe == nullptr)
+            continue;
+        probe->accept = [probe, &named, &answers](QByteArrayView packet, uint32_t from) {
+            named.reset();
+            if (!probe->query.answered(packet) || !named)
+                return RoundProtocol::Verdict::Ignore;
+            return answers.Offer({probe->protocol, *named, from}) ? RoundProtocol::Verdict::Answer
+                                                                  : RoundProtocol::Verdict::Ignore;
+        };
+    }
 
-    const Exchange::Outcome outcome = exchange.Run(deadline, interrupt);
-    answer.interrupted = outcome.interrupted;
-    if (outcome.answered != nullptr) {
-        answer.protocol = outcome.answered->protocol;
-        answer.from = outcome.from;
-        answer.text = answer.protocol == LanProtocol::Netbios ? netbiosText
-            : answer.protocol == LanProtocol::Llmnr           ? llmnrText
-                                                              : mdnsText;
+    answer.interrupted = exchange.Run(deadline, interrupt).interrupted;
+    if (const auto taken = answers.Taken()) {
+        answer.text = DottedText(taken->address);
+        answer.protocol = taken->protocol;
+        answer.from = taken->from;
     }
     return answer;
 }
@@ -306,6 +337,11 @@ LanAnswer ReverseOnLan(uint32_t address, const LanQueryOptions &options, Clock::
             mdnsText = *name;
             return true;
         });
+        mdns->accept = [mdns, address](QByteArrayView packet, uint32_t from) {
+            if (!ReverseAnswerBelieved(address, from))
+                return RoundProtocol::Verdict::Ignore;
+            return mdns->query.answered(packet) ? RoundProtocol::Verdict::Answer : RoundProtocol::Verdict::Ignore;
+        };
     }
     const Exchange::Outcome outcome = exchange.Run(deadline, interrupt);
     answer.interrupted = outcome.interrupted;

@@ -12,7 +12,10 @@
 //
 // An answer counts only when it comes from the port its protocol answers from, from an address
 // on one of `interfaces`' subnets, within MaxDatagramBytes, with our transaction id and our
-// question; no answer ever leads to a packet to an address it names.
+// question; no answer ever leads to a packet to an address it names. And it is believed only
+// from whom it is about (ForwardAnswers, ReverseAnswerBelieved below): a reverse answer only
+// from the address asked about; a forward answer that names another address than its sender's
+// only when the named machine itself has not answered by the deadline.
 #include "LanInterfaces.h"
 #include "LanQueryNames.h"
 #include "LanRound.h"
@@ -41,6 +44,33 @@ struct LanAnswer {
     uint32_t from = 0; // the address the answer came from
     bool interrupted = false;
 };
+
+// The answers one forward lookup heard, and the one it takes. An answer whose address is its
+// sender's is the named machine speaking for itself: it ends the lookup. One that names another
+// address (a relay, a host that answers with another of its addresses, or one that points the
+// name at someone else) is kept; the lookup goes on, and takes the first of those only if no machine answered for
+// itself by its end (deadline, every query failed for good, or an interrupt).
+class ForwardAnswers {
+public:
+    struct Heard {
+        LanProtocol protocol = LanProtocol::None;
+        uint32_t address = 0; // the address the answer names (host order)
+        uint32_t from = 0;    // its sender
+    };
+    // True when the lookup ends with this answer.
+    bool Offer(const Heard &heard);
+    // What the lookup hands back: the machine's own answer, else the first other one; nullopt
+    // when nothing was heard.
+    std::optional<Heard> Taken() const;
+
+private:
+    std::optional<Heard> m_own;
+    std::optional<Heard> m_other;
+};
+
+// A reverse answer (node status, multicast DNS PTR) about `asked` counts only when it comes from
+// `asked` itself: anyone else on the link could name every address of a range.
+bool ReverseAnswerBelieved(uint32_t asked, uint32_t from);
 
 // The protocols a forward lookup may use: switched on, with an interface that carries them
 // (see PlanForward in LanQueryNames.h for which of them a name goes to).

@@ -8,7 +8,9 @@ namespace {
 class MdnsProvider final : public RoundProvider {
 public:
     MdnsProvider(lan::MdnsRoundOptions options, std::shared_ptr<DiscoveredAddresses> addresses)
-        : RoundProvider(QString::fromLatin1(MdnsProviderName), std::move(addresses)), m_options(std::move(options))
+        : RoundProvider(QString::fromLatin1(MdnsProviderName), std::move(addresses),
+                        QString::fromLatin1(MdnsDomainName)),
+          m_options(std::move(options))
     {
     }
 

@@ -9,8 +9,9 @@
 // as two backslashes and the name, with the comment "Office NAS, Backup (NAS-4200)": the names
 // of the host's services that differ from its host name, distinct, in the order first seen,
 // then the model from its "_device-info._tcp" record in parentheses when it has one. The
-// address each host answered from is recorded into `addresses` for the walk (see
-// platform/RoundProvider.h).
+// address each host answered from goes with its record, and into `addresses` for the walk as
+// "name.local" (a host's name on multicast DNS; the bare name is not its to answer for: see
+// platform/DiscoveredAddressBook.h and platform/RoundProvider.h).
 #include "MdnsDiscovery.h"
 #include "platform/DiscoveredAddressBook.h"
 #include "platform/NetworkProvider.h"

@@ -79,3 +79,72 @@ TEST(DiscoveredAddressBook, ARoundOfAnEarlierRunRecordsNothingAfterTheClear)
     wsd->Record(QStringLiteral("WIN01"), 0x0ad50911);
     EXPECT_EQ(book.AddressOf(QStringLiteral("win01")), QStringLiteral("10.213.9.17"));
 }
+
+// A name is known as its provider names it: a multicast DNS host as "name.local" only, the bare
+// name going to the sections of bare names (NetBIOS, WS-Discovery). So when two machines claim
+// one name, each form of it gives its own machine's address, whatever order the sections have.
+TEST(DiscoveredAddressBook, AHostOfADomainAnswersOnlyForItsFullName)
+{
+    const auto local = QStringLiteral("local");
+    for (const bool mdnsFirst : {true, false}) {
+        SCOPED_TRACE(mdnsFirst ? "multicast DNS first" : "multicast DNS last");
+        DiscoveredAddressBook book;
+        std::shared_ptr<DiscoveredAddresses> mdns, netbios, wsd;
+        if (mdnsFirst)
+            mdns = book.Section();
+        netbios = book.Section();
+        wsd = book.Section();
+        if (!mdnsFirst)
+            mdns = book.Section();
+        mdns->Record(QStringLiteral("nbone"), local, 0x0ad50b23); // an impostor
+        mdns->Record(QStringLiteral("avahost"), local, Nas);
+        netbios->Record(QStringLiteral("NBONE"), NbOne);
+        wsd->Record(QStringLiteral("WIN01"), 0x0ad50911);
+        wsd->Record(QStringLiteral("nbone"), 0x0ad50912); // an older section answers first
+
+        const struct {
+            const char *query;
+            bool forward;
+            const char *expected;
+        } cases[] = {
+            {"NBONE", true, "10.213.11.11"},
+            {"nbone.local", true, "10.213.11.35"},
+            {"NBONE.LOCAL", true, "10.213.11.35"},
+            {"avahost", true, ""}, // not a name the book knows it by
+            {"avahost.local", true, "10.213.11.31"},
+            {"AvaHost.Local", true, "10.213.11.31"},
+            {"win01", true, "10.213.9.17"},
+            {"win01.local", true, ""},
+            {"local", true, ""},
+            {"10.213.11.35", false, "nbone"}, // the name as recorded
+            {"10.213.11.31", false, "avahost"},
+            {"10.213.11.11", false, "NBONE"},
+        };
+        for (const auto &c : cases) {
+            const QString query = QString::fromLatin1(c.query);
+            EXPECT_EQ(c.forward ? book.AddressOf(query) : book.NameOf(query), QString::fromLatin1(c.expected))
+                << c.query;
+        }
+        mdns->BeginWalk();
+        EXPECT_EQ(book.AddressOf(QStringLiteral("nbone.local")), QString());
+        EXPECT_EQ(book.AddressOf(QStringLiteral("nbone")), QStringLiteral("10.213.11.11"));
+    }
+}
+
+// Only an address a host can answer from is recorded, and only such an address has a text.
+TEST(DiscoveredAddressBook, HostAddressTextLeavesOutAddressesNoHostAnswersFrom)
+{
+    const struct {
+        uint32_t address;
+        const char *text;
+    } cases[] = {
+        {0x0ad50b0b, "10.213.11.11"},
+        {0xc0a80114, "192.168.1.20"},
+        {0, ""},
+        {0xffffffff, ""},
+        {0x7f000001, ""},
+        {0xe00000fb, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HostAddressText(c.address), QString::fromLatin1(c.text)) << c.text;
+}

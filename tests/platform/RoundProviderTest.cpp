@@ -86,3 +86,31 @@ TEST(RoundProvider, ARoundThatOutlivedItsWalkLeavesNoTrace)
     EXPECT_TRUE(domains.records.empty());
     EXPECT_EQ(provider.rounds.load(), 2);
 }
+
+// Each computer's record carries the address it answered from (none when it has none a host can
+// answer from); a provider of a host domain records its computers under it.
+TEST(RoundProvider, RecordsCarryTheAddressAndTheBookTheHostDomain)
+{
+    for (const char *domain : {"", "local"}) {
+        SCOPED_TRACE(domain);
+        DiscoveredAddressBook book;
+        ScriptedRoundProvider provider(book.Section(), QStringLiteral("Scripted"), QString::fromLatin1(domain));
+        provider.next = {{QStringLiteral("G"),
+                          "g",
+                          {{QStringLiteral("nbone"), {}, 0x0ad50b23},
+                           {QStringLiteral("nowhere"), {}, 0},
+                           {QStringLiteral("multicast"), {}, 0xe00000fb}}}};
+        provider.BeginWalk();
+        const ProviderListing domains = provider.ListDomains(nullptr);
+        ASSERT_TRUE(domains.ok);
+        const ProviderListing computers = provider.ListComputers(domains.records.at(0), nullptr);
+        ASSERT_EQ(computers.records.size(), 3u);
+        EXPECT_EQ(computers.records[0].address, QStringLiteral("10.213.11.35"));
+        EXPECT_EQ(computers.records[1].address, QString());
+        EXPECT_EQ(computers.records[2].address, QString());
+        const bool bare = QLatin1String(domain).isEmpty();
+        EXPECT_EQ(book.AddressOf(QStringLiteral("nbone")), bare ? QStringLiteral("10.213.11.35") : QString());
+        EXPECT_EQ(book.AddressOf(QStringLiteral("nbone.local")), bare ? QString() : QStringLiteral("10.213.11.35"));
+        EXPECT_EQ(book.NameOf(QStringLiteral("10.213.11.35")), QStringLiteral("nbone"));
+    }
+}

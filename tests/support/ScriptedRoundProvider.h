@@ -13,8 +13,8 @@ namespace kestrane::testing {
 class ScriptedRoundProvider final : public RoundProvider {
 public:
     explicit ScriptedRoundProvider(std::shared_ptr<DiscoveredAddresses> addresses,
-                                   QString name = QStringLiteral("Scripted"))
-        : RoundProvider(std::move(name), std::move(addresses))
+                                   QString name = QStringLiteral("Scripted"), QString hostDomain = {})
+        : RoundProvider(std::move(name), std::move(addresses), std::move(hostDomain))
     {
     }
 

@@ -21,6 +21,9 @@
 #                      fails. For ctest.
 #   run-bench CMD ARGS start --bench; run CMD ARGS (as root, in the main namespace: it enters the
 #                      client namespace through `exec` and `exec-avahi`); stop.
+#   run-impostor-tests BIN ARGS  start; then the multicast DNS impostor (below); run BIN ARGS
+#                      inside the client namespace (KLAN_LAN=impostor); stop, also when something
+#                      fails. For ctest.
 #   join-samba         adds the LLMNR host LLHOST (ksmb-llmnr, 10.213.7.51) and the multicast
 #                      DNS host avahost (ksmb-mdns, 10.213.7.52, service "Office NAS") to the
 #                      running Samba test network (tests/net/samba-testnet.sh), whose nmbd
@@ -44,6 +47,9 @@
 #   klan-client   10.213.11.2, where tests run; its hosts file names only itself, its resolv.conf
 #                 points at its own loopback, where nothing listens (the system resolver knows
 #                 none of the LAN's names, as on a typical desktop)
+#   klan-imp      10.213.11.35 (run-impostor-tests only): tests/net/lan/mdns_impostor.py, a
+#                 multicast DNS host that announces NBONE's name (service "Impostor Share", SRV
+#                 target nbone.local) and answers every reverse (PTR) query with nbone.local
 # 10.213.11.66 is on nobody: a silent address.
 #
 # The quiet LAN (subnet 10.213.12.0/22): klan-qhub and klan-qclient (10.213.12.2) alone, where
@@ -437,6 +443,30 @@ leave_samba_hosts() {
     rmdir -- "$NET_STATE" 2>/dev/null || true
 }
 
+# ---- the multicast DNS impostor: another machine that claims a LAN computer's name
+IMPOSTOR="imp 35 nbone"
+
+impostor_up() {
+    local short octet name
+    read -r short octet name <<<"$IMPOSTOR"
+    net_add_host "$short" "$octet"
+    net_mcast_route "$(net_ns "$short")"
+    : >"$NET_STATE/impostor-queries.log"
+    net_daemon "$short" impostor - python3 "$here/mdns_impostor.py" --address "$NET_SUBNET.$octet" --name "$name" \
+        --log "$NET_STATE/impostor-queries.log"
+    net_wait_port "$(net_ns "$short")" u 5353
+}
+
+cmd_run_impostor_tests() {
+    net_need_root
+    trap 'net_teardown' EXIT
+    trap 'exit 130' INT TERM
+    net_teardown
+    cmd_start
+    impostor_up
+    ip netns exec "$(net_ns "$CLIENT")" env KLAN_STATE="$NET_STATE" KLAN_LAN=impostor "$@"
+}
+
 case "${1:-}" in
     start) shift; cmd_start "$@" ;;
     stop) net_need_root; net_teardown ;;
@@ -447,6 +477,7 @@ case "${1:-}" in
     restart-avahi) net_need_root; restart_client_avahi ;;
     run-tests) shift; cmd_run_tests "$@" ;;
     run-bench) shift; cmd_run_bench "$@" ;;
+    run-impostor-tests) shift; cmd_run_impostor_tests "$@" ;;
     join-samba) join_samba_hosts ;;
     leave-samba) net_need_root; leave_samba_hosts ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d'; exit 2 ;;

@@ -129,8 +129,10 @@ TEST(LanProvidersLive, MulticastDnsListsLocalWithEachHostAndItsComment)
               (QSet<QString>{"\\\\avahost|Office NAS (NAS-4200)", "\\\\studio|Studio Files, Reception printer",
                              "\\\\fakehost|Fake Printer"}))
         << rows.join(u'\n').toStdString();
-    EXPECT_EQ(p.book->AddressOf(QStringLiteral("avahost")), QStringLiteral("10.213.11.31"));
-    EXPECT_EQ(p.book->AddressOf(QStringLiteral("studio")), QStringLiteral("10.213.11.32"));
+    // A multicast DNS host is known by its multicast DNS name; the bare name is not its own.
+    EXPECT_EQ(p.book->AddressOf(QStringLiteral("avahost.local")), QStringLiteral("10.213.11.31"));
+    EXPECT_EQ(p.book->AddressOf(QStringLiteral("studio.local")), QStringLiteral("10.213.11.32"));
+    EXPECT_EQ(p.book->AddressOf(QStringLiteral("avahost")), QString());
     EXPECT_EQ(p.book->NameOf(QStringLiteral("10.213.11.40")), QStringLiteral("fakehost"));
 }
 

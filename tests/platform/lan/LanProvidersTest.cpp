@@ -122,6 +122,65 @@ TEST(DiscoveredAddresses, AnswerTheirRunOnlyHoweverLongTheSystemResolverTakes)
     }
 }
 
+// Two machines claim the name NBONE: a NetBIOS computer and a multicast DNS host (listed first,
+// as the program lists its providers). Each row shows the address its own provider saw it at,
+// whatever the system resolver says of the name; an address item marks the machine at that
+// address; a computer its provider has no address for is looked up as before.
+TEST(DiscoveredAddresses, TwoMachinesThatClaimOneNameKeepTheirOwnAddresses)
+{
+    const struct {
+        const char *items;
+        const char *tree;
+    } cases[] = {
+        {"NBONE",
+         "Multicast DNS (#1)\n  local (#1)\n    nbone;10.213.11.35;Impostor Share\n"
+         "NetBIOS over TCP/IP (#1)\n  LANGRP (#1)\n    NBONE;10.213.11.11;\n"},
+        {"10.213.11.11",
+         "Multicast DNS (#1)\n  local\nNetBIOS over TCP/IP (#1)\n  LANGRP (#1)\n    NBONE;10.213.11.11;\n"},
+        {"10.213.11.35",
+         "Multicast DNS (#1)\n  local (#1)\n    nbone;10.213.11.35;Impostor Share\nNetBIOS over TCP/IP (#1)\n  "
+         "LANGRP\n"},
+        {"*NAS*,NOADDR",
+         "Multicast DNS (#1)\n  local (#1)\n    avahost;10.213.11.31;Office NAS\n"
+         "NetBIOS over TCP/IP (#1)\n  LANGRP (#1)\n    NOADDR;10.213.11.50;\n"},
+    };
+    for (const SearchLookAhead &lookAhead : {SearchLookAhead{}, SearchLookAhead::OneAtATime()}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(
+                QStringLiteral("%1, look-ahead %2").arg(QLatin1String(c.items)).arg(lookAhead.lookups).toStdString());
+            auto system = ScriptedResolver::FromText(QStringLiteral("NBONE=10.213.11.98;NOADDR=10.213.11.50"));
+            auto book = std::make_shared<DiscoveredAddressBook>();
+            auto mdns = std::make_shared<kestrane::testing::ScriptedRoundProvider>(
+                book->Section(), QStringLiteral("Multicast DNS"), QStringLiteral("local"));
+            auto netbios = std::make_shared<kestrane::testing::ScriptedRoundProvider>(
+                book->Section(), QStringLiteral("NetBIOS over TCP/IP"));
+            mdns->next = {{QStringLiteral("local"),
+                           "local",
+                           {{QStringLiteral("nbone"), QStringLiteral("Impostor Share"), 0x0ad50b23},
+                            {QStringLiteral("avahost"), QStringLiteral("Office NAS"), Nas}}}};
+            netbios->next = {{QStringLiteral("LANGRP"),
+                              "w:LANGRP",
+                              {{QStringLiteral("NBONE"), {}, 0x0ad50b0b}, {QStringLiteral("NOADDR"), {}, 0}}}};
+            SearchList list;
+            for (const QString &item : QString::fromLatin1(c.items).split(u',')) {
+                list.AddItem(item, item.front().isDigit() ? KindIPAddress : KindHostName, true);
+            }
+            InMemorySearchWindow window;
+            SearchEngine engine(
+                list, window, ProgramRig::MakeResolver(system, book),
+                std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{mdns, netbios}),
+                ProgramRig::Deadlines(), lookAhead, WorkerPool::Create(), book);
+            SearchRequest request;
+            request.fullMode = true;
+            engine.Search(request);
+            EXPECT_EQ(window.Dump().toStdString(), std::string(c.tree));
+            // After the walk, the run's resolver tells the two apart by name.
+            EXPECT_EQ(book->AddressOf(QStringLiteral("NBONE")), QStringLiteral("10.213.11.11"));
+            EXPECT_EQ(book->AddressOf(QStringLiteral("nbone.local")), QStringLiteral("10.213.11.35"));
+        }
+    }
+}
+
 // Without a LAN the providers list nothing, at once, and record nothing.
 TEST(LanProviders, NoLanGivesNothingAtOnce)
 {
