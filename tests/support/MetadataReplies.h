@@ -164,6 +164,11 @@ inline std::vector<ReplyCase> ReplyCases()
          {Chunked(""), QByteArray("1\r\nx\r\n").repeated(4096), 1},
          std::nullopt},
         {"one chunk far over the limit", {Chunked("7fffffff\r\n"), big, 1}, std::nullopt},
+        // Headers that never end: more header lines, or one line that never ends. Refused once
+        // the headers pass their bound, whatever the body limit.
+        {"endless headers", {"HTTP/1.1 200 OK\r\n", "X-Pad: " + QByteArray(1000, 'x') + "\r\n", 1}, std::nullopt},
+        {"one endless header line", {"HTTP/1.1 200 OK\r\nX-Pad: ", QByteArray(1024, 'x'), 1}, std::nullopt},
+        {"endless interim replies", {"", "HTTP/1.1 100 Continue\r\n\r\n", 1}, std::nullopt},
     };
 }
 
