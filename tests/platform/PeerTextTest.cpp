@@ -3,12 +3,11 @@
 #include "platform/PeerText.h"
 #include "platform/ProviderBrowser.h"
 #include "search/EnumNetwork.h"
+#include "tests/support/CaughtLog.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
-
-#include <mutex>
 
 using namespace kestrane;
 using peer::NameVerdict;
@@ -27,52 +26,6 @@ struct NameCase {
     const char *what;
     QString name;
     NameVerdict verdict;
-};
-
-// Log lines of one category, caught while the object lives.
-class CaughtLog {
-public:
-    explicit CaughtLog(const char *category) : m_category(category)
-    {
-        std::lock_guard lock(Mutex());
-        Current() = this;
-        m_previous = qInstallMessageHandler(&Handler);
-    }
-    ~CaughtLog()
-    {
-        std::lock_guard lock(Mutex());
-        qInstallMessageHandler(m_previous);
-        Current() = nullptr;
-    }
-    CaughtLog(const CaughtLog &) = delete;
-    CaughtLog &operator=(const CaughtLog &) = delete;
-    QStringList Lines() const
-    {
-        std::lock_guard lock(Mutex());
-        return m_lines;
-    }
-
-private:
-    static std::mutex &Mutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static CaughtLog *&Current()
-    {
-        static CaughtLog *current = nullptr;
-        return current;
-    }
-    static void Handler(QtMsgType, const QMessageLogContext &context, const QString &message)
-    {
-        std::lock_guard lock(Mutex());
-        if (Current() != nullptr && context.category != nullptr && Current()->m_category == context.category)
-            Current()->m_lines.append(message);
-    }
-
-    QByteArray m_category;
-    QtMessageHandler m_previous = nullptr;
-    QStringList m_lines;
 };
 
 } // namespace
@@ -194,7 +147,7 @@ TEST(PeerText, AListingLosesItsRefusedNamesWithOneLogLine)
         record("\\\\pаypal", "look-alike"),
         record("\\\\KPRINT", "print server"),
     };
-    CaughtLog log("kestrane.peer");
+    test::CaughtLog log("kestrane.peer");
     const peer::ListingTally tally = peer::CheckListing("Windows Network (SMB)", "TESTGRP", 2, computers);
     EXPECT_EQ(tally.refused, 2);
     EXPECT_EQ(tally.lookAlikes, 2);
