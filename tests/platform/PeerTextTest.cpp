@@ -5,6 +5,8 @@
 #include "search/EnumNetwork.h"
 #include "tests/support/CaughtLog.h"
 
+#include "tests/support/Printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>

@@ -6,6 +6,8 @@
 #include "search/EnumNetwork.h"
 #include "tests/support/CaughtLog.h"
 
+#include "tests/support/Printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>

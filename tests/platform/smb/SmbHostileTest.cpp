@@ -13,6 +13,8 @@
 #include "searchlist/SearchList.h"
 #include "views/ResultsRows.h"
 
+#include "tests/support/Printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace kestrane;
