@@ -157,9 +157,8 @@ inline std::vector<ReplyCase> ReplyCases()
          std::nullopt},
         {"endless body without a length", {"HTTP/1.0 200 OK\r\n\r\n", big}, std::nullopt},
         {"endless chunked body", {Chunked(""), "4000\r\n" + big + "\r\n"}, std::nullopt},
-        // Paced (every 1 ms): Qt's HTTP thread reads a chunked body for as long as bytes are
-        // waiting, so against a peer that never pauses these end only at the fetch timeout
-        // (the benchmark measures that too).
+        // Paced (every 1 ms); the benchmark also plays them from a peer that never pauses, which
+        // a reader that reads for as long as bytes are waiting would follow to its timeout.
         {"endless chunked body of tiny chunks",
          {Chunked(""), QByteArray("1\r\nx\r\n").repeated(4096), 1},
          std::nullopt},

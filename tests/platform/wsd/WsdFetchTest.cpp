@@ -69,8 +69,7 @@ void Spin(int ms)
 }
 
 // Lets the event loop run until the peer has no connection open (or a bound far above any
-// sane run: a refused reply's connection may close only once Qt's HTTP thread has read
-// what the peer had already sent).
+// sane run: the peer learns of the close only once it tries to write again).
 void WaitUntilClosed(const Peer &peer)
 {
     kestrane::test::WaitUntil([&] { return peer.Open() == 0; });
@@ -155,8 +154,8 @@ TEST(WsdFetch, RepliesGiveTheirBodyOrNothing)
     }
 }
 
-// A chunked reply cut short inside a chunk may reach us as what came (Qt does not tell it from a
-// complete one), but what came is never a document.
+// A chunked reply cut short inside a chunk never gives a document (the reader refuses it: the
+// connection closed before the chunks ended).
 TEST(WsdFetch, ADocumentCutShortGivesNoComputer)
 {
     QFile file(QStringLiteral(KWSD_SAMPLES "/WIN01.get-response.xml"));
