@@ -8,6 +8,9 @@
 
 #include "platform/PeerText.h"
 
+#include <QList>
+#include <QStringList>
+
 #include <vector>
 
 using namespace kestrane;
