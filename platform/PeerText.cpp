@@ -4,6 +4,7 @@
 
 #include <unicode/uspoof.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace kestrane::peer {
@@ -57,8 +58,10 @@ const USpoofChecker *SpoofChecker()
 bool PassesForAnother(QStringView name)
 {
     const USpoofChecker *checker = SpoofChecker();
-    if (checker == nullptr)
-        return true; // no checker, no trust
+    if (checker == nullptr) {
+        // Without ICU's data only plain ASCII names can be told apart from look-alikes.
+        return std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x80; });
+    }
     UErrorCode status = U_ZERO_ERROR;
     const int32_t failed =
         uspoof_check2(checker, reinterpret_cast<const UChar *>(name.utf16()), int32_t(name.size()), nullptr, &status);
