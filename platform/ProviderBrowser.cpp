@@ -1,5 +1,7 @@
 #include "ProviderBrowser.h"
 
+#include "PeerText.h"
+
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
@@ -82,6 +84,7 @@ BrowseStatus ProviderBrowser::Open(const NetResource *container, EnumHandle &han
                 r.provider = provider->Name();
                 r.level = container->level + 1;
             }
+            peer::CheckListing(provider->Name(), container->remoteName, container->level + 1, listing.records);
             records = std::move(listing.records);
         }
         handle = d->Keep(std::move(records));

@@ -2,7 +2,8 @@
 // ProviderBrowser turns a list of providers (NetworkProvider.h) into a NetworkBrowser: the root
 // lists the providers, a provider lists its domains or workgroups, a domain lists its
 // computers. Each listing is fetched whole by its provider's blocking call as its container is
-// opened, and then handed out in replies of at most the requested count.
+// opened, and then handed out in replies of at most the requested count. Every listing passes
+// the check on peers' text first (PeerText.h): records with a refused name are left out.
 #include "NetworkBrowser.h"
 #include "NetworkProvider.h"
 

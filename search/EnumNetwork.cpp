@@ -2,11 +2,15 @@
 
 #include "DomainFilter.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 
 namespace kestrane {
 
 namespace {
+
+Q_LOGGING_CATEGORY(walkLog, "kestrane.walk", QtInfoMsg)
 
 class Walk {
 public:
@@ -91,6 +95,8 @@ private:
                 continue;
             }
             emptyReplies = 0;
+            if (level == 1)
+                KeepDomainsWithinBound(buffer);
             AheadWindow ahead(*this, level, buffer);
             for (size_t i = 0; i < buffer.size(); ++i) {
                 ahead.MoveTo(i);
@@ -98,6 +104,23 @@ private:
                     return false;
             }
         }
+    }
+
+    // Drops the domains that pass the filter beyond the provider's first MaxDomainsPerProvider,
+    // before anything is read ahead or appended.
+    void KeepDomainsWithinBound(std::vector<NetResource> &records)
+    {
+        const auto cut = std::remove_if(records.begin(), records.end(), [this](const NetResource &record) {
+            if (!Passes(record))
+                return false;
+            if (m_domainsTaken < MaxDomainsPerProvider) {
+                ++m_domainsTaken;
+                return false;
+            }
+            ++m_domainsCut;
+            return true;
+        });
+        records.erase(cut, records.end());
     }
 
     // The records of a reply that the walk will open: every provider, and the domains that
@@ -158,13 +181,22 @@ private:
         if (level == 1 && !Passes(record))
             return true;
         const size_t entry = Append(level, record.remoteName, record.comment);
+        if (level == 0)
+            m_domainsTaken = m_domainsCut = 0;
         if (!OpenLevel(&record)) {
             if (m_stopped)
                 return false;
             m_inventory[entry].Comment = UnreachableComment();
             return true;
         }
-        if (!ReadLevel(level + 1))
+        const bool goOn = ReadLevel(level + 1);
+        if (level == 0 && m_domainsCut > 0) {
+            qCInfo(walkLog).noquote() << QStringLiteral("took the first %1 domains or workgroups of %2, left out %3")
+                                             .arg(MaxDomainsPerProvider)
+                                             .arg(record.remoteName)
+                                             .arg(m_domainsCut);
+        }
+        if (!goOn)
             return false;
         CloseInnermost();
         return true;
@@ -187,6 +219,8 @@ private:
     std::vector<EnumHandle> m_open;        // innermost last
     std::vector<NetResource> m_buffers[3]; // one reply buffer per level
     bool m_stopped = false;
+    int m_domainsTaken = 0; // of the provider being read
+    int m_domainsCut = 0;
 };
 
 } // namespace

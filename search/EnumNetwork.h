@@ -16,6 +16,11 @@ constexpr int WalkRequestedCount = NetworkBrowser::RequestedCount;
 // A level whose browser answers status 0 with no records this many times in a row is taken
 // as ended.
 constexpr int MaxEmptyReplies = 3;
+// The domains or workgroups the walk takes of one provider: the first this many that pass the
+// filter, in the provider's order. Each one costs a browse request (for SMB a helper process,
+// up to the browse deadline of 15 s; eight are read at once); the rest are left out, with no
+// entry, and one log line (category "kestrane.walk") per provider says how many.
+constexpr int MaxDomainsPerProvider = 64;
 
 struct WalkHooks {
     std::function<void()> yield;                  // process waiting window events

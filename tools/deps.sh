@@ -14,7 +14,7 @@
 # start at boot.
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libsmbclient-dev xvfb xauth fonts-dejavu-core)
+build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libsmbclient-dev libicu-dev xvfb xauth fonts-dejavu-core)
 package_pkgs=(dpkg-dev file)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format)
 # Test network: real Samba, wsdd, llmnrd and avahi servers inside network namespaces.

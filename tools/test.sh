@@ -99,10 +99,12 @@ if [ "$seconds" != 0 ]; then
     corpus=build-fuzz/corpus/$name
     log=build-fuzz/corpus/$name.log
     mkdir -p "$corpus"
-    # The protocol parsers start from captured traffic.
+    # The protocol parsers start from captured traffic, the check on peers' text from hostile
+    # names and comments.
     case $name in
       fuzz_wsd_*) seeds=tests/platform/wsd/samples ;;
       fuzz_lan_*) seeds=tests/platform/lan/samples ;;
+      fuzz_peer_*) seeds=fuzz/peer/seeds ;;
       *) seeds= ;;
     esac
     if [ -n "$seeds" ] && [ -z "$(ls -A "$corpus")" ]; then cp "$seeds"/* "$corpus"/; fi

@@ -1,9 +1,9 @@
 // How long the metadata fetch takes to refuse each reply of the fetch test's table that gives
-// nothing (a failed status, a reply cut short, one too large, one that never ends), against a
-// peer on loopback in this process (and, for a reply the table paces, from a peer that never
-// pauses). Per reply: the time from the POST to the call back
-// (the benchmark's time) and to the peer seeing its connection closed (closed_ms), and the
-// bytes the peer wrote until then (peer_bytes).
+// nothing (a failed status, a reply cut short, one too large, one that never ends, headers that
+// never end), against a peer on loopback in this process (and, for a reply the table paces, from
+// a peer that never pauses). Per reply: the time from the POST to the call back (the benchmark's
+// time) and to the peer seeing its connection closed (closed_ms), and the bytes the peer wrote
+// until then (peer_bytes).
 #include "platform/wsd/WsdFetch.h"
 #include "tests/support/MetadataReplies.h"
 

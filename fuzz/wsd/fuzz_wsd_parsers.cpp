@@ -2,7 +2,8 @@
 // metadata document, and as text for the name and XAddrs checks. No crash, and whatever a
 // reader accepts keeps the promises the rest of the program relies on: names pass the name
 // checks, a metadata address is plain http to the very sender, sizes stay within their bounds,
-// and outside text placed in our own messages stays where it was put. (HTTP itself is Qt's.)
+// and outside text placed in our own messages stays where it was put. (The HTTP reply reader
+// has a fuzzer of its own, fuzz_wsd_http_reply.)
 #include "fuzz/FuzzInput.h"
 
 #include "platform/wsd/WsdChecks.h"

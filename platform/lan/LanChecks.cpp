@@ -2,6 +2,8 @@
 
 #include "LanLimits.h"
 
+#include "platform/PeerText.h"
+
 #include <QStringDecoder>
 
 namespace kestrane::lan {
@@ -74,21 +76,6 @@ std::optional<QString> LabelText(const QByteArray &label)
     return text;
 }
 
-bool IsRefusedInText(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 std::optional<QString> NetbiosComputerName(QByteArrayView raw)
@@ -142,7 +129,7 @@ std::optional<QString> PeopleText(QByteArrayView bytes)
     if (decoder.hasError())
         return std::nullopt;
     for (const char32_t c : text.toUcs4()) {
-        if (IsRefusedInText(c))
+        if (peer::IsControlOrInvisible(c))
             return std::nullopt;
     }
     const QString trimmed = text.trimmed();

@@ -26,7 +26,7 @@ std::optional<QString> DnsNameText(const DnsName &name);
 bool IsServiceType(const DnsName &name);
 // Text for people (a description's value) from UTF-8 bytes: any script and punctuation, but
 // valid UTF-8 and no control, format (such as a change of writing direction) or line separator
-// character; blanks at either end are cut, and what is left must not be empty.
+// character (peer::IsControlOrInvisible, PeerText.h); blanks at either end are cut, and what is left must not be empty.
 std::optional<QString> PeopleText(QByteArrayView bytes);
 // A service instance name (the first label of an instance, "Office NAS") as PeopleText, from
 // a label of 1 to 63 bytes.

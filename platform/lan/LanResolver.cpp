@@ -1,5 +1,7 @@
 #include "LanResolver.h"
 
+#include "platform/PeerText.h"
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -75,7 +77,7 @@ QString LanResolver::GetIPFromHostName(const QString &hostName)
 
 QString LanResolver::GetHostNameFromIP(const QString &ipAddress)
 {
-    return Reverse(ipAddress).text;
+    return peer::AcceptedNameOrEmpty(Reverse(ipAddress).text);
 }
 
 lan::LanQueryOptions LanResolver::QueryOptions() const

@@ -2,16 +2,15 @@
 
 #include <QHostAddress>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace kestrane::wsd {
 namespace {
 
-// How far Qt's HTTP thread may read ahead of us: it stops reading from the connection while this
-// much is waiting, so a fast peer cannot pile up data between two of our reads.
-constexpr qint64 ReadAheadBytes = 64 * 1024;
+// How much of a peer's bytes the socket holds for us between two reads, and how much one read takes.
+constexpr qint64 ReadBufferBytes = 64 * 1024;
+constexpr qint64 ReadSliceBytes = 16 * 1024;
 
 bool IsPlainHttpToIPv4(const QUrl &url)
 {
@@ -21,37 +20,241 @@ bool IsPlainHttpToIPv4(const QUrl &url)
     return host.setAddress(url.host()) && host.protocol() == QAbstractSocket::IPv4Protocol;
 }
 
-QNetworkRequest MakeRequest(const QUrl &url)
+QByteArray BuildRequest(const QUrl &url, const QByteArray &body)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/soap+xml"));
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Kestrane"));
-    // The bytes as sent: a compressed body would be unpacked beyond what we count.
-    request.setRawHeader("Accept-Encoding", "identity");
-    // Nothing to keep a connection open for. (Qt may still reuse one the peer kept open, but only
-    // for a fetch to the same address and port, that is from the same peer.)
-    request.setRawHeader("Connection", "close");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::Http2CleartextAllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    return request;
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    QByteArray host = url.host().toLatin1();
+    if (url.port(80) != 80)
+        host += ':' + QByteArray::number(url.port());
+    // Nothing to keep a connection open for, and the bytes as sent: a compressed body would be
+    // unpacked beyond what we count.
+    return "POST " + target + " HTTP/1.1\r\nHost: " + host
+        + "\r\nContent-Type: application/soap+xml\r\nUser-Agent: Kestrane\r\nAccept-Encoding: identity\r\n"
+          "Connection: close\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+bool IsToken(QByteArrayView name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const char c : name) {
+        const auto u = uint8_t(c);
+        if (u <= 32 || u >= 127 || c == ':')
+            return false;
+    }
+    return true;
+}
+
+// A decimal Content-Length; -1 when it is not one (or absurdly long).
+qint64 DecimalLength(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 15)
+        return -1;
+    qint64 value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// A chunk size line's hexadecimal size (extensions after ';' ignored); -1 when there is none.
+qint64 ChunkSize(QByteArrayView line)
+{
+    const qsizetype semi = line.indexOf(';');
+    const QByteArrayView digits = (semi < 0 ? line : line.first(semi)).trimmed();
+    if (digits.isEmpty() || digits.size() > 8)
+        return -1;
+    qint64 value = 0;
+    for (const char c : digits) {
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        if (d < 0)
+            return -1;
+        value = value * 16 + d;
+    }
+    return value;
 }
 
 } // namespace
 
-MetadataFetcher::MetadataFetcher(qsizetype maxBytes, int timeoutMs) : m_maxBytes(maxBytes), m_timeoutMs(timeoutMs)
+HttpReplyReader::State HttpReplyReader::Fail()
 {
-    // An explicit proxy keeps the manager from asking the application's or the system's.
-    m_manager.setProxy(QNetworkProxy::NoProxy);
-    m_manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_manager.setCache(nullptr);
-    m_manager.setStrictTransportSecurityEnabled(false);
-    // Nobody answers authenticationRequired: a peer asking for credentials gets none.
+    m_state = State::Failed;
+    m_body.clear();
+    return m_state;
 }
+
+HttpReplyReader::State HttpReplyReader::Feed(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty() && m_state == State::More) {
+        if (m_phase == Phase::Body) {
+            qsizetype take = bytes.size();
+            if (m_remaining >= 0)
+                take = qsizetype(std::min<qint64>(take, m_remaining));
+            if (m_body.size() + take > m_maxBody)
+                return Fail();
+            m_body.append(bytes.first(take));
+            bytes = bytes.sliced(take);
+            if (m_remaining < 0)
+                continue;
+            m_remaining -= take;
+            if (m_remaining == 0) {
+                if (m_chunked)
+                    m_phase = Phase::ChunkEnd;
+                else
+                    m_state = State::Done;
+            }
+            continue;
+        }
+        // A line: of the head, or of a chunked body's framing. Each is counted against its bound
+        // as its bytes come, so that a line that never ends is refused too.
+        const qsizetype newline = bytes.indexOf('\n');
+        const qsizetype take = newline < 0 ? bytes.size() : newline + 1;
+        qsizetype &counted = m_phase == Phase::Head ? m_headBytes : m_frameBytes;
+        counted += take;
+        if (counted > MaxHeadBytes)
+            return Fail();
+        m_line.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        if (newline < 0)
+            break;
+        QByteArrayView line = m_line;
+        line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (m_phase == Phase::Head)
+            HeadLine(line);
+        else
+            FramingLine(line);
+        m_line.clear();
+    }
+    return m_state;
+}
+
+HttpReplyReader::State HttpReplyReader::End()
+{
+    if (m_state != State::More)
+        return m_state;
+    if (m_phase == Phase::Body && m_remaining < 0) {
+        m_state = State::Done;
+        return m_state;
+    }
+    return Fail();
+}
+
+void HttpReplyReader::HeadLine(QByteArrayView line)
+{
+    if (m_status == 0) {
+        // "HTTP/1.x NNN reason"
+        if (line.size() < 12 || !line.startsWith("HTTP/1.") || line[8] != ' '
+            || (line.size() > 12 && line[12] != ' ')) {
+            Fail();
+            return;
+        }
+        const qint64 status = DecimalLength(line.sliced(9, 3));
+        if (status < 100) {
+            Fail();
+            return;
+        }
+        m_status = int(status);
+        return;
+    }
+    if (line.isEmpty()) {
+        HeadersDone();
+        return;
+    }
+    const qsizetype colon = line.indexOf(':');
+    // A line without a name (or a folded one, starting with a blank) is not taken.
+    if (colon <= 0 || !IsToken(line.first(colon))) {
+        Fail();
+        return;
+    }
+    const QByteArrayView name = line.first(colon);
+    const QByteArrayView value = line.sliced(colon + 1).trimmed();
+    if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+        const qint64 length = DecimalLength(value);
+        if (length < 0 || (m_length >= 0 && m_length != length)) {
+            Fail();
+            return;
+        }
+        m_length = length;
+    } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
+        if (value.compare("chunked", Qt::CaseInsensitive) != 0 || m_chunked) {
+            Fail();
+            return;
+        }
+        m_chunked = true;
+    }
+}
+
+void HttpReplyReader::HeadersDone()
+{
+    if (m_status >= 100 && m_status < 200 && m_status != 101) {
+        // An interim reply: the real one follows, its head counted with this one's.
+        m_status = 0;
+        m_length = -1;
+        m_chunked = false;
+        return;
+    }
+    if (m_status != 200) {
+        Fail();
+        return;
+    }
+    if (m_chunked) {
+        m_phase = Phase::ChunkSize;
+    } else if (m_length > m_maxBody) {
+        Fail();
+    } else if (m_length == 0) {
+        m_state = State::Done;
+    } else {
+        m_phase = Phase::Body;
+        m_remaining = m_length; // -1: to the end of the connection
+    }
+}
+
+void HttpReplyReader::FramingLine(QByteArrayView line)
+{
+    switch (m_phase) {
+    case Phase::ChunkSize: {
+        const qint64 size = ChunkSize(line);
+        if (size < 0 || size > m_maxBody - m_body.size()) {
+            Fail();
+        } else if (size == 0) {
+            m_phase = Phase::Trailer;
+        } else {
+            m_phase = Phase::Body;
+            m_remaining = size;
+        }
+        return;
+    }
+    case Phase::ChunkEnd:
+        if (line.isEmpty())
+            m_phase = Phase::ChunkSize;
+        else
+            Fail();
+        return;
+    case Phase::Trailer:
+        if (line.isEmpty())
+            m_state = State::Done;
+        return;
+    case Phase::Head:
+    case Phase::Body:
+        Fail();
+        return;
+    }
+}
+
+MetadataFetcher::MetadataFetcher(qsizetype maxBytes, int timeoutMs) : m_maxBytes(maxBytes), m_timeoutMs(timeoutMs) {}
 
 MetadataFetcher::~MetadataFetcher()
 {
@@ -62,79 +265,76 @@ bool MetadataFetcher::Post(const QUrl &url, const QByteArray &body, Done done)
 {
     if (!IsPlainHttpToIPv4(url))
         return false;
-    QNetworkReply *reply = m_manager.post(MakeRequest(url), body);
-    Fetch &fetch = m_running[reply];
-    fetch.done = std::move(done);
-    fetch.timer = new QTimer(reply);
-    fetch.timer->setSingleShot(true);
-    fetch.timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(fetch.timer, &QTimer::timeout, &m_context, [this, reply] { End(reply, std::nullopt, true); });
-    // Set only once Qt's HTTP side has taken the request over: set earlier, it would not reach
-    // it. (A connection Qt reuses starts no connecting, hence the second signal.)
-    const auto holdReadAhead = [reply] { reply->setReadBufferSize(ReadAheadBytes); };
-    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &m_context, holdReadAhead);
-    QObject::connect(reply, &QNetworkReply::requestSent, &m_context, holdReadAhead);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this, reply] { Check(reply); });
-    QObject::connect(reply, &QNetworkReply::readyRead, &m_context, [this, reply] { Read(reply); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &m_context, [this, reply](qint64 received, qint64 total) {
-        if (received > m_maxBytes || total > m_maxBytes)
-            End(reply, std::nullopt, true);
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &m_context, [this, reply] { Finished(reply); });
-    fetch.timer->start(m_timeoutMs);
+    auto *socket = new QTcpSocket(&m_context);
+    // An explicit proxy keeps the socket from asking the application's or the system's.
+    socket->setProxy(QNetworkProxy::NoProxy);
+    socket->setReadBufferSize(ReadBufferBytes);
+    auto *timer = new QTimer(socket);
+    m_running.emplace(socket, Fetch{std::move(done), HttpReplyReader(m_maxBytes), timer});
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, &m_context, [this, socket] { End(socket, std::nullopt, true); });
+    const QByteArray request = BuildRequest(url, body);
+    QObject::connect(socket, &QTcpSocket::connected, &m_context, [socket, request] { socket->write(request); });
+    QObject::connect(socket, &QTcpSocket::readyRead, &m_context, [this, socket] { Read(socket); });
+    QObject::connect(socket, &QTcpSocket::disconnected, &m_context, [this, socket] { Closed(socket); });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, &m_context, [this, socket] { Closed(socket); });
+    timer->start(m_timeoutMs);
+    socket->connectToHost(QHostAddress(url.host()), quint16(url.port(80)));
     return true;
 }
 
-// The headers are in: only a 200 within the limit is worth its body.
-void MetadataFetcher::Check(QNetworkReply *reply)
+void MetadataFetcher::Read(QTcpSocket *socket)
 {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() != 200) {
-        End(reply, std::nullopt, true);
+    const auto it = m_running.find(socket);
+    if (it == m_running.end())
+        return;
+    HttpReplyReader &reader = it->second.reader;
+    char slice[ReadSliceBytes];
+    while (reader.Now() == HttpReplyReader::State::More && socket->bytesAvailable() > 0) {
+        const qint64 n = socket->read(slice, sizeof slice);
+        if (n <= 0)
+            break;
+        reader.Feed(QByteArrayView(slice, qsizetype(n)));
+    }
+    switch (reader.Now()) {
+    case HttpReplyReader::State::More:
+        return;
+    case HttpReplyReader::State::Done:
+        End(socket, reader.TakeBody(), true);
+        return;
+    case HttpReplyReader::State::Failed:
+        End(socket, std::nullopt, true);
         return;
     }
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > m_maxBytes)
-        End(reply, std::nullopt, true);
 }
 
-void MetadataFetcher::Read(QNetworkReply *reply)
+// The connection ended (or failed): what came before the end is read first.
+void MetadataFetcher::Closed(QTcpSocket *socket)
 {
-    const auto it = m_running.find(reply);
+    Read(socket);
+    const auto it = m_running.find(socket);
     if (it == m_running.end())
         return;
-    QByteArray &body = it->second.body;
-    // Never more than one byte past the limit, however much has arrived.
-    body += reply->read(m_maxBytes + 1 - body.size());
-    if (body.size() > m_maxBytes)
-        End(reply, std::nullopt, true);
+    HttpReplyReader &reader = it->second.reader;
+    if (reader.End() == HttpReplyReader::State::Done)
+        End(socket, reader.TakeBody(), true);
+    else
+        End(socket, std::nullopt, true);
 }
 
-void MetadataFetcher::Finished(QNetworkReply *reply)
+void MetadataFetcher::End(QTcpSocket *socket, std::optional<QByteArray> result, bool callBack)
 {
-    if (!m_running.count(reply))
-        return;
-    Read(reply);
-    const auto it = m_running.find(reply);
-    if (it == m_running.end())
-        return;
-    const bool ok = reply->error() == QNetworkReply::NoError
-        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-    End(reply, ok ? std::optional<QByteArray>(std::move(it->second.body)) : std::nullopt, true);
-}
-
-void MetadataFetcher::End(QNetworkReply *reply, std::optional<QByteArray> result, bool callBack)
-{
-    const auto it = m_running.find(reply);
+    const auto it = m_running.find(socket);
     if (it == m_running.end())
         return;
     Done done = std::move(it->second.done);
     it->second.timer->stop();
     m_running.erase(it);
-    // Deleting the reply ends its transfer and closes its connection. (abort() would too, but
-    // Qt may already have queued an error for it, and would then report a second one.)
-    reply->disconnect(&m_context);
-    reply->deleteLater();
+    // Closed at once; deleted once the signal that brought us here has returned.
+    socket->disconnect(&m_context);
+    socket->abort();
+    socket->deleteLater();
     if (callBack && done)
         done(std::move(result));
 }

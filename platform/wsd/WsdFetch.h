@@ -1,31 +1,70 @@
 #pragma once
 // The metadata fetch: one POST of a WS-Transfer Get to the address a responder gave, one reply,
-// through Qt's HTTP client.
+// through a small HTTP/1.1 client of our own on a TCP socket.
 //
 // The fetcher belongs to the thread that made it and works while that thread runs an event loop
-// (the discovery round's own). What it sends and takes is narrow on purpose: plain HTTP/1.1
-// straight to an IPv4 address (no proxy, not even the system's), no redirect followed, no cache,
-// no cookies, no credentials, no content coding. Each reply is bounded: a declared length over
-// the limit is refused at the headers, and a body is cut off as soon as the bytes received pass
-// the limit; a fetch that has not ended after its timeout is cut off too.
-//
-// Known limit of Qt's HTTP/1 client (seen with 6.4): it reads a reply's header lines without a
-// bound of its own, one byte per read, for as long as bytes are waiting. A peer that streams
-// header bytes faster than that keeps Qt's HTTP thread busy: our fetch still ends at its
-// timeout, but the thread only takes the abort once the peer pauses, and destroying the
-// fetcher (the end of a round) then waits for it, up to 5 s, before leaving it behind.
+// (the discovery round's own); it starts no thread, so ending a fetch closes its connection at
+// once. What it sends and takes is narrow on purpose: plain HTTP/1.1 straight to an IPv4 address
+// (no proxy, not even the system's), no redirect followed, no cache, no cookies, no credentials,
+// no content coding undone (the body is passed on as sent). Each reply is bounded while it is
+// read (HttpReplyReader): its headers, a declared length, the body and a chunked body's framing;
+// a reply that passes a bound is refused and its connection closed as soon as the bytes that
+// pass it arrive, and a fetch that has not ended after its timeout is cut off too.
 #include <QByteArray>
-#include <QNetworkAccessManager>
+#include <QByteArrayView>
 #include <QObject>
 #include <QUrl>
 #include <functional>
 #include <map>
 #include <optional>
 
-class QNetworkReply;
+class QTcpSocket;
 class QTimer;
 
 namespace kestrane::wsd {
+
+// The status line and headers of a reply, interim (1xx) replies included, may take this many
+// bytes; so may a chunked body's framing (chunk size lines, line ends, trailers), on top of the
+// body itself.
+inline constexpr qsizetype MaxHeadBytes = 16 * 1024;
+
+// Reads one HTTP/1.1 reply from the bytes as they come. Only a 200 with a body of at most
+// `maxBody` bytes is Done; any other status is Failed as soon as its headers are in. The body is
+// framed by Content-Length, by chunks (Transfer-Encoding: chunked, the only coding taken), or by
+// the end of the connection. Anything that breaks the form or passes a bound is Failed at once;
+// bytes after the end of the reply are not looked at.
+class HttpReplyReader {
+public:
+    enum class State { More, Done, Failed };
+
+    explicit HttpReplyReader(qsizetype maxBody) : m_maxBody(maxBody) {}
+
+    State Feed(QByteArrayView bytes);
+    // The peer closed the connection: a body framed by it is Done, anything else cut short Failed.
+    State End();
+    State Now() const { return m_state; }
+    QByteArray TakeBody() { return std::move(m_body); }
+
+private:
+    enum class Phase { Head, Body, ChunkSize, ChunkEnd, Trailer };
+
+    State Fail();
+    void HeadLine(QByteArrayView line);
+    void HeadersDone();
+    void FramingLine(QByteArrayView line);
+
+    const qsizetype m_maxBody;
+    State m_state = State::More;
+    Phase m_phase = Phase::Head;
+    QByteArray m_line;          // the line being read
+    qsizetype m_headBytes = 0;  // status lines and headers so far
+    qsizetype m_frameBytes = 0; // chunk framing and trailers so far
+    int m_status = 0;           // of the reply being read; 0 before its status line
+    qint64 m_length = -1;       // Content-Length; -1 when none was given
+    bool m_chunked = false;
+    qint64 m_remaining = -1; // body bytes still to come in this chunk or body; -1: to the end
+    QByteArray m_body;
+};
 
 class MetadataFetcher {
 public:
@@ -50,20 +89,18 @@ public:
 private:
     struct Fetch {
         Done done;
-        QByteArray body;
-        QTimer *timer = nullptr;
+        HttpReplyReader reader;
+        QTimer *timer = nullptr; // the fetch's timeout; a child of its socket
     };
 
-    void Check(QNetworkReply *reply);
-    void Read(QNetworkReply *reply);
-    void Finished(QNetworkReply *reply);
-    void End(QNetworkReply *reply, std::optional<QByteArray> result, bool callBack);
+    void Read(QTcpSocket *socket);
+    void Closed(QTcpSocket *socket);
+    void End(QTcpSocket *socket, std::optional<QByteArray> result, bool callBack);
 
     const qsizetype m_maxBytes;
     const int m_timeoutMs;
-    QObject m_context;               // receiver of every connection made here
-    QNetworkAccessManager m_manager; // owns the replies
-    std::map<QNetworkReply *, Fetch> m_running;
+    QObject m_context; // parent of the sockets, receiver of every connection made here
+    std::map<QTcpSocket *, Fetch> m_running;
 };
 
 } // namespace kestrane::wsd

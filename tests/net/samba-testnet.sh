@@ -43,13 +43,27 @@
 # (tests/net/wsd/wsd-testnet.sh join-samba), .41 KGONE, .51-.52 an LLMNR and a multicast DNS host
 # (tests/net/lan/lan-testnet.sh join-samba), .66 the silent address.
 #
-# Environment: KSMB_STATE (state directory, default /run/ksmb-testnet).
+# KSMB_VARIANT=hostile: another network beside this one (namespaces ksmbh-*, subnet
+# 10.213.9.0/24, state /run/ksmbh-testnet; every command above works on it), with a hostile
+# master's browse list as far as Samba sends one: workgroup HOSTILE with its master KMASTER
+# (.11, "master browser"), a server named "FS;10.0.0.1" (.12, "evil") and KNOTE (.13), whose
+# comment holds ';', a TAB and a control character. (CR, LF and bidi controls cannot go into
+# smb.conf or the browse list's code page: the provider's tests feed those as a helper stream.)
+#
+# Environment: KSMB_STATE (state directory, default /run/ksmb-testnet), KSMB_VARIANT.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-NET_PREFIX=ksmb-
-NET_SUBNET=10.213.7
-NET_STATE=${KSMB_STATE:-/run/ksmb-testnet}
+VARIANT=${KSMB_VARIANT:-}
+if [ "$VARIANT" = hostile ]; then
+    NET_PREFIX=ksmbh-
+    NET_SUBNET=10.213.9
+    NET_STATE=${KSMB_STATE:-/run/ksmbh-testnet}
+else
+    NET_PREFIX=ksmb-
+    NET_SUBNET=10.213.7
+    NET_STATE=${KSMB_STATE:-/run/ksmb-testnet}
+fi
 # shellcheck source=netns-lib.sh
 . "$here/netns-lib.sh"
 
@@ -67,6 +81,21 @@ HOSTS=(
     "ps 12 KPRINT TESTGRP no print server"
     "os 21 KOTHER OTHERGRP yes other server"
 )
+# What `wait` waits for: browse list lines (see browse_list), the masters and their workgroups.
+WAIT_LINES=("W TESTGRP" "W OTHERGRP" "S TESTGRP KFILE" "S TESTGRP KPRINT" "S OTHERGRP KOTHER")
+MASTERS=("$NET_SUBNET.11" "$NET_SUBNET.21")
+WAIT_GROUPS=(TESTGRP OTHERGRP)
+if [ "$VARIANT" = hostile ]; then
+    STALE_GROUP=0
+    HOSTS=(
+        "hm 11 KMASTER HOSTILE yes master browser"
+        "hf 12 FS;10.0.0.1 HOSTILE no evil"
+        "hn 13 KNOTE HOSTILE no a;b"$'\t'"c"$'\x01'"d"
+    )
+    WAIT_LINES=("W HOSTILE" "S HOSTILE KMASTER" "S HOSTILE FS;10.0.0.1" "S HOSTILE KNOTE")
+    MASTERS=("$NET_SUBNET.11")
+    WAIT_GROUPS=(HOSTILE)
+fi
 
 server_conf() {
     local dir=$1 ip=$2 nbname=$3 group=$4 master=$5 comment=$6
@@ -237,14 +266,14 @@ cmd_wait() {
     while :; do
         list=$(browse_list || true)
         missing=0
-        for w in "W TESTGRP" "W OTHERGRP" "S TESTGRP KFILE" "S TESTGRP KPRINT" "S OTHERGRP KOTHER"; do
+        for w in "${WAIT_LINES[@]}"; do
             grep -qx "$w" <<<"$list" || missing=1
         done
         # Every master must know every workgroup: the client merges their lists, and a
         # master that answers late would otherwise change what it sees.
-        local groups=(TESTGRP OTHERGRP) known g ip
+        local groups=("${WAIT_GROUPS[@]}") known g ip
         [ "$STALE_GROUP" = 1 ] && groups+=(SILENTGRP)
-        for ip in "$NET_SUBNET.11" "$NET_SUBNET.21"; do
+        for ip in "${MASTERS[@]}"; do
             [ $missing = 1 ] && break
             known=$(master_workgroups "$ip" || true)
             for g in "${groups[@]}"; do

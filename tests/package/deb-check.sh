@@ -25,7 +25,7 @@ for f in "$bin" "$helper" "$desktop" "$icon"; do
     grep -qx "$f" <<<"$files" || fail "the package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6network6 libsmbclient qt6-qpa-plugins; do
+for lib in libqt6widgets6 libqt6network6 libsmbclient 'libicu[0-9][0-9]*' qt6-qpa-plugins; do
     grep -q "\b$lib\b" <<<"$depends" || fail "the package does not depend on $lib (Depends: $depends)"
 done
 echo "deb-check: $(basename "$deb") holds the program, the helper, the menu entry and the icon"

@@ -157,13 +157,17 @@ inline std::vector<ReplyCase> ReplyCases()
          std::nullopt},
         {"endless body without a length", {"HTTP/1.0 200 OK\r\n\r\n", big}, std::nullopt},
         {"endless chunked body", {Chunked(""), "4000\r\n" + big + "\r\n"}, std::nullopt},
-        // Paced (every 1 ms): Qt's HTTP thread reads a chunked body for as long as bytes are
-        // waiting, so against a peer that never pauses these end only at the fetch timeout
-        // (the benchmark measures that too).
+        // Paced (every 1 ms); the benchmark also plays them from a peer that never pauses, which
+        // a reader that reads for as long as bytes are waiting would follow to its timeout.
         {"endless chunked body of tiny chunks",
          {Chunked(""), QByteArray("1\r\nx\r\n").repeated(4096), 1},
          std::nullopt},
         {"one chunk far over the limit", {Chunked("7fffffff\r\n"), big, 1}, std::nullopt},
+        // Headers that never end: more header lines, or one line that never ends. Refused once
+        // the headers pass their bound, whatever the body limit.
+        {"endless headers", {"HTTP/1.1 200 OK\r\n", "X-Pad: " + QByteArray(1000, 'x') + "\r\n", 1}, std::nullopt},
+        {"one endless header line", {"HTTP/1.1 200 OK\r\nX-Pad: ", QByteArray(1024, 'x'), 1}, std::nullopt},
+        {"endless interim replies", {"", "HTTP/1.1 100 Continue\r\n\r\n", 1}, std::nullopt},
     };
 }
 

@@ -69,8 +69,7 @@ void Spin(int ms)
 }
 
 // Lets the event loop run until the peer has no connection open (or a bound far above any
-// sane run: a refused reply's connection may close only once Qt's HTTP thread has read
-// what the peer had already sent).
+// sane run: the peer learns of the close only once it tries to write again).
 void WaitUntilClosed(const Peer &peer)
 {
     kestrane::test::WaitUntil([&] { return peer.Open() == 0; });
@@ -155,8 +154,8 @@ TEST(WsdFetch, RepliesGiveTheirBodyOrNothing)
     }
 }
 
-// A chunked reply cut short inside a chunk may reach us as what came (Qt does not tell it from a
-// complete one), but what came is never a document.
+// A chunked reply cut short inside a chunk never gives a document (the reader refuses it: the
+// connection closed before the chunks ended).
 TEST(WsdFetch, ADocumentCutShortGivesNoComputer)
 {
     QFile file(QStringLiteral(KWSD_SAMPLES "/WIN01.get-response.xml"));
@@ -299,5 +298,93 @@ TEST(WsdFetch, AbortEndsEverythingWithoutCallingBack)
         EXPECT_EQ(peer.Open(), 0) << connected << " of 3 connections were open before the end, "
                                   << peer.Connections() - connections << " after it";
         EXPECT_EQ(calls, 0);
+    }
+}
+
+// The reply reader alone, on each reply of the table: the same outcome whether the bytes come at
+// once or one by one (a peer chooses how its bytes are cut), and what keeps coming is fed until
+// far past every bound.
+TEST(WsdHttpReply, EachReplyGivesTheSameOutcomeHoweverItsBytesCome)
+{
+    for (const ReplyCase &c : ReplyCases()) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = c.script.reply;
+        while (!c.script.more.isEmpty() && bytes.size() < 256 * 1024)
+            bytes += c.script.more;
+        // A peer that writes everything and closes ends its reply by closing.
+        const bool closes = c.script.more.isEmpty() && c.script.close;
+        for (const bool bytewise : {false, true}) {
+            SCOPED_TRACE(bytewise ? "byte by byte" : "at once");
+            HttpReplyReader reader(Limit);
+            if (bytewise) {
+                for (qsizetype i = 0; i < bytes.size() && reader.Now() == HttpReplyReader::State::More; ++i)
+                    reader.Feed(QByteArrayView(bytes).sliced(i, 1));
+            } else {
+                reader.Feed(bytes);
+            }
+            if (closes)
+                reader.End();
+            if (c.body) {
+                ASSERT_EQ(reader.Now(), HttpReplyReader::State::Done);
+                EXPECT_EQ(reader.TakeBody(), *c.body);
+            } else {
+                EXPECT_EQ(reader.Now(), HttpReplyReader::State::Failed);
+            }
+        }
+    }
+}
+
+// Headers are bounded on their own, whatever the body limit: a reply whose headers (interim
+// replies' included) stay within MaxHeadBytes gives its body, one that passes them gives
+// nothing, refused at the bytes that pass.
+TEST(WsdHttpReply, HeadersPastTheirBoundAreRefused)
+{
+    const QByteArray status = "HTTP/1.1 200 OK\r\n";
+    const QByteArray end = "Content-Length: 4\r\n\r\n";
+    const auto padded = [&](qsizetype headBytes) {
+        const qsizetype pad = headBytes - status.size() - end.size() - qsizetype(sizeof "X-Pad: \r\n") + 1;
+        return status + "X-Pad: " + QByteArray(pad, 'x') + "\r\n" + end;
+    };
+    const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    const struct {
+        const char *what;
+        QByteArray head;
+        bool taken;
+    } cases[] = {
+        {"headers of exactly the bound", padded(MaxHeadBytes), true},
+        {"headers one byte past the bound", padded(MaxHeadBytes + 1), false},
+        {"interim replies counted with the headers", interim + padded(MaxHeadBytes - interim.size()), true},
+        {"interim replies pass the bound", interim + padded(MaxHeadBytes - interim.size() + 1), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpReplyReader reader(MaxMetadataBytes);
+        reader.Feed(c.head + "<a/>");
+        EXPECT_EQ(reader.Now(), c.taken ? HttpReplyReader::State::Done : HttpReplyReader::State::Failed);
+        if (c.taken) {
+            EXPECT_EQ(reader.TakeBody(), "<a/>");
+        }
+    }
+    // Refused at the byte that passes the bound, before the headers end.
+    HttpReplyReader reader(MaxMetadataBytes);
+    EXPECT_EQ(reader.Feed(QByteArray(status + "X-Pad: " + QByteArray(MaxHeadBytes, 'x')).first(MaxHeadBytes)),
+              HttpReplyReader::State::More);
+    EXPECT_EQ(reader.Feed("x"), HttpReplyReader::State::Failed);
+}
+
+// Against a peer on loopback that streams headers and never pauses: the fetch is refused long
+// before its timeout, and its connection is closed (no thread of ours goes on reading).
+TEST(WsdFetch, StreamedHeadersAreRefusedAtTheirBound)
+{
+    for (const Script &script : {Script("HTTP/1.1 200 OK\r\n", "X-Pad: " + QByteArray(1000, 'x') + "\r\n", 0),
+                                 Script("HTTP/1.1 200 OK\r\nX-Pad: ", QByteArray(1024, 'x'), 0)}) {
+        LocalPeer peer(script);
+        MetadataFetcher fetcher(MaxMetadataBytes, Timeout);
+        const Outcome outcome = Fetch(fetcher, peer.Url());
+        ASSERT_TRUE(outcome.called);
+        EXPECT_FALSE(outcome.body);
+        EXPECT_LT(outcome.ms, Timeout) << "ended by the timeout, not by the headers' bound";
+        WaitUntilClosed(peer);
+        EXPECT_EQ(peer.Open(), 0);
     }
 }
