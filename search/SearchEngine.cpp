@@ -77,6 +77,8 @@ void SearchEngine::Impl::Frame(const SearchRequest &request)
     cancelled = std::make_shared<std::atomic<bool>>(false);
     if (discovered)
         discovered->Clear();
+    if (resolver)
+        resolver->BeginRun();
     window.SetSearchGroupEnabled(false);
     window.SetSearchButtonEnabled(false);
     window.SetCancelButtonEnabled(true);
