@@ -31,9 +31,9 @@
 namespace kestrane {
 
 struct WorkerPoolLimits {
-    int maxThreads = 128;
+    int maxThreads = 128; // for ordinary jobs
     std::chrono::milliseconds idleLife{20000};
-    int nestedThreads = 32;
+    int nestedThreads = 32; // for nested jobs, beside maxThreads
 };
 
 class WorkerPool : public std::enable_shared_from_this<WorkerPool> {

@@ -225,7 +225,7 @@ LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, c
     if (!m_system)
         return onLan({});
 
-    const WakeFd wake; // outlives the lock below, which lets the call go before the fd closes
+    const WakeFd wake;
     auto call = std::make_shared<PendingCall>();
     bool silent = false;
     {
@@ -234,6 +234,18 @@ LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, c
         call->fd = wake.fd;
         silent = m_calls->silent;
     }
+    // However the lookup ends, it lets go of its call before its eventfd closes: a queued call
+    // is then dropped, a running one writes to no fd.
+    struct Leave {
+        SystemCalls &calls;
+        PendingCall &call;
+        ~Leave()
+        {
+            std::lock_guard lock(calls.mutex);
+            call.wanted = false;
+            call.fd = -1;
+        }
+    } leave{*m_calls, *call};
     auto job = [calls = m_calls, call, systemCall] { calls->Run(*call, systemCall); };
     bool submitted = false;
     if (silent) {
@@ -259,8 +271,6 @@ LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, c
 
     std::unique_lock lock(m_calls->mutex);
     if (!submitted) {
-        call->wanted = false;
-        call->fd = -1;
         if (!lanOutcome.text.isEmpty() || silent || m_calls->silent)
             return lanOutcome;
         lock.unlock();
@@ -273,8 +283,6 @@ LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, c
         if (lanOutcome.text.isEmpty())
             m_calls->changed.wait(lock, [&] { return call->done || m_calls->silent; });
     }
-    call->wanted = false;
-    call->fd = -1;
     if (call->Answered())
         return {call->answer, Origin::System};
     return lanOutcome;
