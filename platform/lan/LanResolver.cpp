@@ -70,14 +70,15 @@ struct LanResolver::SystemCalls {
     std::mutex mutex;
     std::condition_variable changed; // a call done, or the run took the resolver for silent
     uint64_t run = 0;
-    int misses = 0;        // lookups of the run past their LAN deadline without the system's answer
-    bool answered = false; // a system call of the run answered
+    // Lookups of the run past their LAN deadline without the system's answer, since the run
+    // began or a system call of the run last answered.
+    int misses = 0;
     bool silent = false;
 
     // With the mutex held: a lookup passed its LAN deadline without its system answer.
     void Missed(const PendingCall &call)
     {
-        if (call.run != run || answered || silent)
+        if (call.run != run || silent)
             return;
         if (++misses >= silentAfterMisses) {
             silent = true;
@@ -105,7 +106,7 @@ struct LanResolver::SystemCalls {
             call.answer = std::move(answer);
             call.done = true;
             if (!call.answer.isEmpty() && call.run == run) {
-                answered = true;
+                misses = 0;
                 silent = false;
             }
             const uint64_t one = 1;
@@ -130,7 +131,6 @@ void LanResolver::BeginRun()
     std::lock_guard lock(m_calls->mutex);
     ++m_calls->run;
     m_calls->misses = 0;
-    m_calls->answered = false;
     m_calls->silent = false;
 }
 

@@ -29,14 +29,16 @@
 //
 // A silent system resolver (a DNS server that never answers): when, in one search run (from
 // BeginRun() to the next; the resolver's construction begins the first), `silentAfterMisses`
-// lookups (default 8) have passed their LAN deadline without the system resolver's answer and none of
-// the run's system calls has answered yet, the resolver takes the system resolver for silent
-// for the rest of the run. A lookup the LAN did not answer then ends at its LAN deadline, not
-// found; a system call is then made only when a nested thread is free at once (never queued),
-// and its answer is taken when it has come by the LAN deadline. Any answer of the run's system calls, also a late one,
-// ends this: the run waits for the system resolver again. A server that refuses (answers "no such name" at once) never
-// misses a deadline and changes nothing; a slow server whose first answer of a run comes before eight lookups have
-// passed their deadlines keeps being waited for.
+// lookups (default 8) have passed their LAN deadline without the system resolver's answer, and
+// none of the run's system calls has answered in between (since the run began or the last
+// answer), the resolver takes the system resolver for silent. A lookup the LAN did not answer
+// then ends at its LAN deadline, not found; a system call is then made only when a nested
+// thread is free at once (never queued), and its answer is taken when it has come by the LAN
+// deadline. The next answer of one of the run's system calls, also a late one, ends this and
+// the count starts again: the run waits for the system resolver again. A server that refuses
+// (answers "no such name" at once) never misses a deadline and changes nothing; a slow server
+// keeps being waited for as long as it answers before eight lookups in a row have passed their
+// deadlines (a hosts file's instant answers count as answers too).
 //
 // Thread-safe; never raises; every failure gives the empty text. Names handed out from the
 // LAN passed the checks in LanChecks.h.
@@ -68,7 +70,7 @@ struct LanResolverSettings {
     std::function<lan::LanAnswer(const QString &key, lan::Clock::time_point deadline, const lan::Interrupt &interrupt)>
         lanStandIn;
     // Lookups of one run that pass their LAN deadline without the system resolver's answer,
-    // while none of the run's system calls has answered, before the run takes the system
+    // with no answer of the run's system calls in between, before the run takes the system
     // resolver for silent.
     int silentAfterMisses = 8;
 };

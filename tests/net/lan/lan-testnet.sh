@@ -441,7 +441,7 @@ leave_samba_hosts() {
 # Sub-commands of their own (also for a running network):
 #   dns silent [OPTION...]  gives both client namespaces (main and quiet LAN) a DNS server that
 #                      never answers, as after a VPN dropped: their resolv.conf names
-#                      10.213.250.53, routed into a dummy interface (dns0) that swallows every
+#                      10.213.250.53, routed into an interface (dns0) that swallows every
 #                      packet; the OPTIONs go to its "options" line (e.g. timeout:10 attempts:3;
 #                      none: the resolver's own, 5 s and 2 attempts)
 #   dns refusing       back to what start gives them: their own loopback, where nothing listens,
@@ -456,9 +456,13 @@ client_dns() {
     conf="/etc/netns/$ns/resolv.conf"
     case $mode in
     silent)
-        ip -n "$ns" link show dns0 >/dev/null 2>&1 || ip -n "$ns" link add dns0 type dummy
+        # A veth pair whose other end, without an address, swallows what reaches it (the kernel
+        # may lack the dummy driver); a fixed neighbour entry spares the ARP that would fail.
+        ip -n "$ns" link show dns0 >/dev/null 2>&1 || ip -n "$ns" link add dns0 type veth peer name dns0-sink
+        ip -n "$ns" link set dns0-sink up
         ip -n "$ns" link set dns0 up
         ip -n "$ns" route replace "$SILENT_DNS/32" dev dns0
+        ip -n "$ns" neigh replace "$SILENT_DNS" lladdr 02:00:00:00:02:53 dev dns0 nud permanent
         echo "nameserver $SILENT_DNS" >"$conf"
         if [ $# -gt 0 ]; then echo "options $*" >>"$conf"; fi
         ;;

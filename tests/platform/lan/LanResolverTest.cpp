@@ -297,11 +297,13 @@ TEST(LanResolver, ALateAnswerEndsTheSilentVerdictAndEachRunStartsAfresh)
 
 namespace {
 
-enum class SystemKind { Answers, Late, Hangs };
+// How every call goes: answers at once (or refuses: knows nothing), late, never; never but for
+// the names it knows, which it answers at once, as from a hosts file.
+enum class SystemKind { Answers, Late, Hangs, HangsButHostsFile };
 
 struct RunCase {
     const char *name;
-    SystemKind kind;     // every call: answers at once (or refuses: knows nothing), late, never
+    SystemKind kind;
     int lateMs;          // how late, for SystemKind::Late
     const char *system;  // what the system resolver knows, "name=address;..."
     const char *lan;     // what the LAN knows, "NAME=address;..."
@@ -336,6 +338,8 @@ const RunCase RunCases[] = {
      "PC1;10.0.0.1\nPC2;10.0.0.2\nPC3;10.0.0.3\n", "pc4 pc5 pc6 pc7 pc8 pc9 pc10 pc11 pc12", true},
     {"never returns, the LAN knows none", SystemKind::Hangs, 0, "", "", 12,
      "", "pc1 pc2 pc3 pc4 pc5 pc6 pc7 pc8 pc9 pc10 pc11 pc12", true},
+    {"never returns but from the hosts file", SystemKind::HangsButHostsFile, 0, "pc1=192.0.2.1", "PC2=10.0.0.2", 12,
+     "PC1;192.0.2.1\nPC2;10.0.0.2\n", "pc3 pc4 pc5 pc6 pc7 pc8 pc9 pc10 pc11 pc12", true},
 };
 // clang-format on
 
@@ -356,7 +360,8 @@ struct RunRig {
             list.AddItem(item, KindHostName, true);
             if (c.kind == SystemKind::Late)
                 system->Delay(item, c.lateMs);
-            else if (c.kind == SystemKind::Hangs)
+            else if (c.kind == SystemKind::Hangs
+                     || (c.kind == SystemKind::HangsButHostsFile && system->GetIPFromHostName(item).isEmpty()))
                 system->Hang(item);
         }
     }
@@ -406,7 +411,7 @@ TEST(LanResolverRuns, RowsMarksAndThreadsAgainstEachKindOfSystemResolver)
         EXPECT_EQ(rig.window.StatusPanel(3) + u'|' + rig.window.StatusPanel(4),
                   QStringLiteral("found # : %1|not found # : %2").arg(c.items - missing).arg(missing));
         EXPECT_EQ(rig.resolver->SystemSilent(), c.silent);
-        if (c.kind == SystemKind::Hangs) {
+        if (c.kind == SystemKind::Hangs || c.kind == SystemKind::HangsButHostsFile) {
             EXPECT_GT(rig.pool->Busy(), 0) << "the run ended while the system resolver's calls still hang";
         }
         EXPECT_LE(rig.system->MaxCallsAtOnce(), rig.pool->Limits().nestedThreads);

@@ -33,15 +33,25 @@ struct QuickRun {
     int poolThreads = 0;
 };
 
-QuickRun Search(const QStringList &names, quint32 first, quint32 last)
+// `count` addresses from `first` on.
+QStringList Addresses(const QString &first, int count)
+{
+    QStringList out;
+    const quint32 start = QHostAddress(first).toIPv4Address();
+    for (int i = 0; i < count; ++i)
+        out.append(QHostAddress(start + quint32(i)).toString());
+    return out;
+}
+
+QuickRun Search(const QStringList &names, const QStringList &addresses)
 {
     const int threadsBefore = test::ProcessThreads();
     RealNetwork net = MakeRealNetwork();
     SearchList list;
     for (const QString &name : names)
         list.AddItem(name, KindHostName, true);
-    for (quint32 a = first; a != 0 && a <= last; ++a)
-        list.AddItem(QHostAddress(a).toString(), KindIPAddress, true);
+    for (const QString &address : addresses)
+        list.AddItem(address, KindIPAddress, true);
     InMemorySearchWindow window;
     SearchEngine engine(list, window, net.resolver, net.browser, {}, net.lookAhead, net.workers, net.discovered);
     engine.Search({});
@@ -65,18 +75,18 @@ QuickRun Search(const QStringList &names, quint32 first, quint32 last)
 
 // NetBIOS, LLMNR and multicast DNS names and addresses, with 16 silent addresses and a name
 // nobody knows: the LAN's answers all come, the rest end not found, without waiting for DNS.
+// The client's own address, which its hosts file names at once, keeps the run from learning
+// nothing.
 TEST(SilentDns, TheLanNamesAreFoundAndTheRunDoesNotWaitForTheDnsServer)
 {
     REQUIRE_LAN(test::LanTestNet(), "main");
+    const QStringList silent = Addresses(QStringLiteral("10.213.11.60"), 16);
     const QuickRun run = Search(
         {QStringLiteral("NBONE"), QStringLiteral("LLHOST"), QStringLiteral("avahost"), QStringLiteral("nosuchpc")},
-        QHostAddress(QStringLiteral("10.213.11.60")).toIPv4Address(),
-        QHostAddress(QStringLiteral("10.213.11.75")).toIPv4Address());
-    EXPECT_EQ(run.rows, QStringLiteral("NBONE;10.213.11.11\nLLHOST;10.213.11.21\nAVAHOST;10.213.11.31\n"));
-    QStringList silent{QStringLiteral("nosuchpc")};
-    for (int octet = 60; octet <= 75; ++octet)
-        silent.append(QStringLiteral("10.213.11.%1").arg(octet));
-    EXPECT_EQ(run.missing, silent);
+        QStringList{QStringLiteral("10.213.11.2")} + silent);
+    EXPECT_EQ(run.rows,
+              QStringLiteral("NBONE;10.213.11.11\nLLHOST;10.213.11.21\nAVAHOST;10.213.11.31\nKCLIENT;10.213.11.2\n"));
+    EXPECT_EQ(run.missing, QStringList{QStringLiteral("nosuchpc")} + silent);
     EXPECT_TRUE(run.silent);
     EXPECT_GT(run.systemCallsLeft, 0) << "the run waited for every system call";
     EXPECT_LE(run.peakThreads, run.poolCap);
@@ -84,9 +94,8 @@ TEST(SilentDns, TheLanNamesAreFoundAndTheRunDoesNotWaitForTheDnsServer)
 
     // A run of three lookups, fewer than the resolver needs to take the server for silent: the
     // LAN's answers count at their deadline, as before.
-    const QuickRun again = Search({QStringLiteral("NBTWO"), QStringLiteral("studio")},
-                                  QHostAddress(QStringLiteral("10.213.11.13")).toIPv4Address(),
-                                  QHostAddress(QStringLiteral("10.213.11.13")).toIPv4Address());
+    const QuickRun again =
+        Search({QStringLiteral("NBTWO"), QStringLiteral("studio")}, {QStringLiteral("10.213.11.13")});
     EXPECT_EQ(again.rows, QStringLiteral("NBTWO;10.213.11.12\nSTUDIO;10.213.11.32\nNBTHREE;10.213.11.13\n"));
     EXPECT_EQ(again.missing, QStringList());
 }
@@ -96,8 +105,7 @@ TEST(SilentDns, TheLanNamesAreFoundAndTheRunDoesNotWaitForTheDnsServer)
 TEST(SilentDns, AThousandSilentAddressesEndNotFoundWithinThePoolsCap)
 {
     REQUIRE_LAN(test::LanTestNet(), "quiet");
-    const quint32 first = QHostAddress(QStringLiteral("10.213.12.3")).toIPv4Address();
-    const QuickRun run = Search({}, first, first + 1000);
+    const QuickRun run = Search({}, Addresses(QStringLiteral("10.213.12.3"), 1001));
     EXPECT_EQ(run.rows, QString());
     EXPECT_EQ(run.missing.size(), 1001);
     EXPECT_TRUE(run.silent);
