@@ -6,10 +6,10 @@
 // query (suffixes 0x00 and 0x20) on every interface with a subnet broadcast address; a
 // single-label name as an LLMNR A query to 224.0.0.252 (hop limit 1) and as a multicast DNS
 // "legacy unicast" query for NAME.local (from an ephemeral port to 224.0.0.251:5353), on
-// every multicast interface; a name ending in ".local" only as the latter. Other names (with
-// dots) go to the system resolver alone. Reverse: a NetBIOS node status request to the
-// address and a multicast DNS PTR query for D.C.B.A.in-addr.arpa, for addresses on a directly
-// connected subnet.
+// every multicast interface; a name ending in ".local" only as the latter. Reverse: a NetBIOS
+// node status request to the address and a multicast DNS PTR query for D.C.B.A.in-addr.arpa,
+// for addresses on a directly connected subnet. Other names (with dots) and addresses go to the
+// system resolver alone, on the calling thread (a thread of the pool in a search run).
 //
 // Precedence: the system resolver is asked at the same time, as a nested job of the worker
 // pool (WorkerPool.h; the program's pool, or one of the resolver's own when none is given), so
