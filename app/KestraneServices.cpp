@@ -1,7 +1,7 @@
 #include "KestraneServices.h"
 
 #include "platform/DiscoveredAddressBook.h"
-#include "search/WorkerPool.h"
+#include "platform/WorkerPool.h"
 
 #include <stdexcept>
 #include <string>

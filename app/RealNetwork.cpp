@@ -3,12 +3,12 @@
 #include "platform/DiscoveredAddressBook.h"
 #include "platform/ProviderBrowser.h"
 #include "platform/SystemResolver.h"
+#include "platform/WorkerPool.h"
 #include "platform/lan/LanResolver.h"
 #include "platform/lan/MdnsProvider.h"
 #include "platform/lan/NetbiosProvider.h"
 #include "platform/smb/SmbProvider.h"
 #include "platform/wsd/WsdProvider.h"
-#include "search/WorkerPool.h"
 
 #include <sys/resource.h>
 
@@ -20,9 +20,13 @@ namespace kestrane {
 namespace {
 
 // Lookups in flight at once: a whole /24 of IP items, whose silent addresses each wait for the
-// LAN deadline, then takes one deadline instead of four.
-constexpr int LookupsInFlight = 256;
-// Each of them holds a few sockets (the system resolver's, one per LAN protocol).
+// LAN deadline, then takes one deadline instead of four, and a /22 two.
+constexpr int LookupsInFlight = 512;
+// The system resolver's calls at once, beside the lookups that wait for them: a silent DNS
+// server holds each for as long as its resolv.conf says (up to a minute), a working one for
+// milliseconds.
+constexpr int SystemCallsAtOnce = 32;
+// Each lookup holds a few sockets (one per LAN protocol, an eventfd), each system call one.
 constexpr rlim_t OpenFilesWanted = 8192;
 
 // Desktop sessions start programs with a soft limit of 1,024 open files (for select(), which
@@ -44,15 +48,17 @@ RealNetwork MakeRealNetwork()
     RealNetwork net;
     net.lookAhead.lookups = LookupsInFlight;
     WorkerPoolLimits limits;
-    // The lookups, the walk's reads and calls given up on that have not returned yet.
-    limits.maxThreads = 2 * LookupsInFlight;
+    // The lookups, the walk's reads and calls given up on that have not returned yet; beside
+    // them the system resolver's calls, which the lookups start.
+    limits.maxThreads = LookupsInFlight + 64;
+    limits.nestedThreads = SystemCallsAtOnce;
     net.workers = WorkerPool::Create(limits);
     net.discovered = std::make_shared<DiscoveredAddressBook>();
     // The system resolver, and beside it the LAN (NetBIOS, LLMNR, multicast DNS) and the
     // addresses the discovery providers found in this run: such computers are often in no DNS
     // and no hosts file.
-    net.resolver =
-        std::make_shared<LanResolver>(LanResolverSettings{}, std::make_shared<SystemResolver>(), net.discovered);
+    net.resolver = std::make_shared<LanResolver>(LanResolverSettings{}, std::make_shared<SystemResolver>(),
+                                                 net.discovered, net.workers);
     // The SMB browse list first, then WS-Discovery, multicast DNS service discovery and the
     // NetBIOS neighbourhood; the last three record the computers they find into the book.
     net.browser = std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{

@@ -12,6 +12,9 @@ public:
     virtual QString GetIPFromHostName(const QString &hostName) = 0;
     // The official host name of a dotted IPv4 address (dots included), or the empty text.
     virtual QString GetHostNameFromIP(const QString &ipAddress) = 0;
+    // A search run begins: a resolver that learns from the lookups of a run (LanResolver)
+    // starts afresh. Lookups of an earlier run that are still going on no longer count.
+    virtual void BeginRun() {}
 };
 
 } // namespace kestrane

@@ -117,6 +117,8 @@ void SearchEngine::Impl::Frame(const SearchRequest &request)
     ending = false;
     if (discovered)
         discovered->Clear();
+    if (resolver)
+        resolver->BeginRun();
     window.SetSearchGroupEnabled(false);
     window.SetSearchButtonEnabled(false);
     window.SetCancelButtonEnabled(true);

@@ -3,22 +3,38 @@
 // Run inside the LAN test network's client namespace (bench/lan/quick-vs-nbtscan.sh does):
 //     bench_quick_range FIRST LAST [RUNS]     e.g. 10.213.11.1 10.213.11.254 5
 // Prints one line per run, "run MILLISECONDS", then the results rows of the last run, then
-// "median MILLISECONDS".
+// "median MILLISECONDS", then "threads PEAK before BEFORE pool-cap CAP pool-peak POOLPEAK": the
+// most threads the process held during the runs (sampled every few milliseconds on the main
+// thread, and at the end of each run), those it held before the first run (the fixed ones),
+// the worker pool's cap and the most threads the pool held.
 #include "app/RealNetwork.h"
+#include "platform/WorkerPool.h"
 #include "search/SearchEngine.h"
 #include "search/testing/EventLoopSearchWindow.h"
 #include "searchlist/SearchList.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 using namespace kestrane;
+
+namespace {
+
+// The threads of this process now: one folder each under /proc/self/task.
+int Threads()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -37,6 +53,11 @@ int main(int argc, char **argv)
     }
 
     RealNetwork net = MakeRealNetwork();
+    const int threadsBefore = Threads();
+    int threadsPeak = threadsBefore;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&threadsPeak] { threadsPeak = std::max(threadsPeak, Threads()); });
+    sampler.start(5);
     std::vector<qint64> times;
     QStringList named;
     for (int run = 0; run < runs; ++run) {
@@ -51,6 +72,7 @@ int main(int argc, char **argv)
         clock.start();
         engine.Search(request);
         times.push_back(clock.elapsed());
+        threadsPeak = std::max(threadsPeak, Threads());
         std::printf("run %lld\n", static_cast<long long>(times.back()));
         named = window.Dump().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -58,6 +80,8 @@ int main(int argc, char **argv)
         std::printf("%s\n", qPrintable(line));
     std::sort(times.begin(), times.end());
     std::printf("median %lld\n", static_cast<long long>(times[times.size() / 2]));
+    std::printf("threads %d before %d pool-cap %d pool-peak %d\n", threadsPeak, threadsBefore, net.workers->Cap(),
+                net.workers->PeakThreads());
     std::fflush(stdout);
     return 0;
 }

@@ -467,6 +467,69 @@ cmd_run_impostor_tests() {
     ip netns exec "$(net_ns "$CLIENT")" env KLAN_STATE="$NET_STATE" KLAN_LAN=impostor "$@"
 }
 
+# ---- the client's DNS server: silent or refusing
+# Sub-commands of their own (also for a running network):
+#   dns silent [OPTION...]  gives both client namespaces (main and quiet LAN) a DNS server that
+#                      never answers, as after a VPN dropped: their resolv.conf names
+#                      10.213.250.53, routed into an interface (dns0) that swallows every
+#                      packet; the OPTIONs go to its "options" line (e.g. timeout:10 attempts:3;
+#                      none: the resolver's own, 5 s and 2 attempts)
+#   dns refusing       back to what start gives them: their own loopback, where nothing listens,
+#                      so that every query is refused at once
+#   run-tests-silent-dns BIN ARGS  as run-tests, with `dns silent timeout:10 attempts:3` first
+SILENT_DNS=10.213.250.53
+
+# client_dns NS MODE [OPTION...]: sets the DNS server of the client namespace NS.
+client_dns() {
+    local ns=$1 mode=$2 conf
+    shift 2
+    conf="/etc/netns/$ns/resolv.conf"
+    case $mode in
+    silent)
+        # A veth pair whose other end, without an address, swallows what reaches it (the kernel
+        # may lack the dummy driver); a fixed neighbour entry spares the ARP that would fail.
+        ip -n "$ns" link show dns0 >/dev/null 2>&1 || ip -n "$ns" link add dns0 type veth peer name dns0-sink
+        ip -n "$ns" link set dns0-sink up
+        ip -n "$ns" link set dns0 up
+        ip -n "$ns" route replace "$SILENT_DNS/32" dev dns0
+        ip -n "$ns" neigh replace "$SILENT_DNS" lladdr 02:00:00:00:02:53 dev dns0 nud permanent
+        echo "nameserver $SILENT_DNS" >"$conf"
+        if [ $# -gt 0 ]; then echo "options $*" >>"$conf"; fi
+        ;;
+    refusing)
+        ip -n "$ns" link del dns0 2>/dev/null || true
+        printf 'nameserver 127.0.0.1\noptions timeout:1 attempts:1\n' >"$conf"
+        ;;
+    *) echo "usage: $0 dns silent [OPTION...] | dns refusing" >&2; return 2 ;;
+    esac
+}
+
+cmd_dns() {
+    net_need_root
+    local ns
+    for ns in "$(net_ns "$CLIENT")" "$(quiet net_ns "$CLIENT")"; do
+        ip netns list | awk '{print $1}' | grep -qx "$ns" || { echo "error: $ns is not running (start)" >&2; return 1; }
+        client_dns "$ns" "$@"
+    done
+}
+
+case "${1:-}" in
+    dns) shift; cmd_dns "$@"; exit ;;
+    run-tests-silent-dns)
+        shift
+        net_need_root
+        trap 'net_teardown' EXIT
+        trap 'exit 130' INT TERM
+        net_teardown
+        cmd_start --fake
+        cmd_dns silent timeout:10 attempts:3
+        status=0
+        in_client "$@" || status=1
+        in_quiet_client "$@" || status=1
+        exit $status
+        ;;
+esac
+
 case "${1:-}" in
     start) shift; cmd_start "$@" ;;
     stop) net_need_root; net_teardown ;;
