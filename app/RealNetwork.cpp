@@ -60,10 +60,15 @@ RealNetwork MakeRealNetwork()
     net.resolver = std::make_shared<LanResolver>(LanResolverSettings{}, std::make_shared<SystemResolver>(),
                                                  net.discovered, net.workers);
     // The SMB browse list first, then WS-Discovery, multicast DNS service discovery and the
-    // NetBIOS neighbourhood; the last three record the computers they find into the book.
+    // NetBIOS neighbourhood; the last three record the computers they find into the book. The
+    // book answers a name from its oldest section first: a Windows name belongs to NetBIOS before
+    // any WS-Discovery host that claims it.
+    const auto netbiosSection = net.discovered->Section();
+    const auto wsdSection = net.discovered->Section();
+    const auto mdnsSection = net.discovered->Section();
     net.browser = std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{
-        MakeSmbProvider(), MakeWsdProvider(net.discovered->Section()), MakeMdnsProvider({}, net.discovered->Section()),
-        MakeNetbiosProvider({}, net.discovered->Section())});
+        MakeSmbProvider(), MakeWsdProvider(wsdSection), MakeMdnsProvider({}, mdnsSection),
+        MakeNetbiosProvider({}, netbiosSection)});
     return net;
 }
 
