@@ -93,6 +93,20 @@ QString TableField(const QString &field)
     return out;
 }
 
+// Each line's fields written by `field`, joined by `separator`, each line ended by `end`.
+QString Joined(const std::vector<QStringList> &lines, QString (*field)(const QString &), const QString &separator,
+               const QString &end)
+{
+    QString out;
+    for (const QStringList &line : lines) {
+        QStringList fields;
+        for (const QString &text : line)
+            fields.append(field(text));
+        out += fields.join(separator) + end;
+    }
+    return out;
+}
+
 // The width of a text in a terminal's columns, counting each character as one.
 qsizetype Width(const QString &text)
 {
@@ -235,20 +249,10 @@ QByteArray FormatResult(const CommandResult &result, OutputFormat format)
         out = Table(lines);
         break;
     case OutputFormat::Tsv:
-        for (const QStringList &line : lines) {
-            QStringList fields;
-            for (const QString &field : line)
-                fields.append(TsvField(field));
-            out += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
-        }
+        out = Joined(lines, TsvField, QStringLiteral("\t"), QStringLiteral("\n"));
         break;
     case OutputFormat::Csv:
-        for (const QStringList &line : lines) {
-            QStringList fields;
-            for (const QString &field : line)
-                fields.append(CsvField(field));
-            out += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
-        }
+        out = Joined(lines, CsvField, QStringLiteral(","), QStringLiteral("\r\n"));
         break;
     case OutputFormat::Json:
         out = Json(result);
