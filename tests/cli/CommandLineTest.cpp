@@ -99,23 +99,23 @@ TEST(CommandLineTest, ItemsFillTheListAsTheWindowDoesOrAreRefusedWithTheWindowsT
             "1.2.3.4.5: Must include exactly 3 dots! [1.2.3.4.5] (UIPAddrUtils, line 85)"}, {}, {}},
         {"empty input", {"-"}, "\n \r\n", {"no item to search"}, {}, {}},
     };
-// clang-format on
-for (const ItemCase &c : cases) {
-    SCOPED_TRACE(c.name);
-    SearchList list;
-    const QStringList errors = BuildItems(
-        c.items, [&c] { return c.input; }, list);
-    EXPECT_EQ(errors, c.errors);
-    QStringList texts;
-    std::vector<int32_t> kinds;
-    for (int i = 0; i < list.ItemCount(); ++i) {
-        texts << list.ItemText(i);
-        kinds.push_back(list.KindTag(i));
-        EXPECT_TRUE(list.Checked(i));
+    // clang-format on
+    for (const ItemCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchList list;
+        const QStringList errors = BuildItems(
+            c.items, [&c] { return c.input; }, list);
+        EXPECT_EQ(errors, c.errors);
+        QStringList texts;
+        std::vector<int32_t> kinds;
+        for (int i = 0; i < list.ItemCount(); ++i) {
+            texts << list.ItemText(i);
+            kinds.push_back(list.KindTag(i));
+            EXPECT_TRUE(list.Checked(i));
+        }
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(kinds, c.kinds);
     }
-    EXPECT_EQ(texts, c.texts);
-    EXPECT_EQ(kinds, c.kinds);
-}
 }
 
 TEST(CommandLineTest, TheRangeLimitIsTheWindows)
