@@ -28,9 +28,11 @@ for _ in $(seq 1 6000); do
 done
 [ -n "$helper" ] || { wait "$pid" || true; fail "the walk never started a browse request"; }
 
+t0=$(date +%s%N)
 kill -INT "$pid"
 status=0
 wait "$pid" || status=$?
+t1=$(date +%s%N)
 [ "$status" -eq 130 ] || fail "exit status $status after Ctrl+C, not 130"
 python3 - "$work/out" <<'PY' || fail "no JSON of a cancelled full search: $(cat "$work/out")"
 import json, sys
@@ -44,4 +46,5 @@ for _ in $(seq 1 3000); do
     sleep 0.01
 done
 ! kill -0 "$helper" 2>/dev/null || fail "the browse helper $helper outlived the program"
-echo "interrupt-walk: Ctrl+C during the walk: exit status 130, $(python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); print(len(r["found"]), "rows found")' "$work/out")"
+rows=$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["found"]))' "$work/out")
+echo "interrupt-walk: Ctrl+C during the walk: exit status 130 after $(( (t1 - t0) / 1000000 )) ms, $rows rows found"

@@ -50,7 +50,7 @@ done
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
-lintian --fail-on error,warning --display-info --no-tag-display-limit "$deb" >"$unpacked/lintian.log" 2>&1 || {
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" >"$unpacked/lintian.log" 2>&1 || {
     cat "$unpacked/lintian.log" >&2
     fail "lintian found errors or warnings"
 }
