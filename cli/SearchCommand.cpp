@@ -4,7 +4,6 @@
 
 #include "platform/NetworkBrowser.h"
 #include "search/SearchEngine.h"
-#include "search/WorkerPool.h"
 
 #include <mutex>
 
@@ -111,11 +110,6 @@ void SearchCommand::Cancel()
 bool SearchCommand::Cancelled() const
 {
     return d->cancelled;
-}
-
-int SearchCommand::BusyWorkers() const
-{
-    return d->engine->Workers()->Busy();
 }
 
 int ExitStatus(const CommandResult &result)

@@ -33,9 +33,6 @@ public:
     void Cancel();
     bool Cancelled() const;
 
-    // The worker pool's calls that are still running (a lookup stuck past its deadline).
-    int BusyWorkers() const;
-
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

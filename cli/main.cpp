@@ -113,11 +113,9 @@ int main(int argc, char **argv)
     progress.Clear();
     if (!options.quiet)
         Write(stdout, FormatResult(result, format));
+    // Nothing is left to save: the process ends here, without waiting for a name lookup or
+    // browse call still stuck on a worker thread, and without taking the hundreds of idle
+    // worker threads and the LAN resolver's sockets down one by one.
     std::fflush(nullptr);
-
-    const int status = ExitStatus(result);
-    // A name lookup or browse call that is still stuck on a worker thread is not waited for.
-    if (command.BusyWorkers() > 0)
-        std::_Exit(status);
-    return status;
+    std::_Exit(ExitStatus(result));
 }
