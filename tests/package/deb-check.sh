@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Checks a built Debian package of Kestrane. Without root it reads the package: its files and
-# its declared dependencies. As root it also installs it with apt-get (which pulls in what it
-# declares), checks that the program and its SMB browse helper are where the program looks for
-# them and that both run, and removes the package again (also when a check fails).
+# Checks a built Debian package of Kestrane. Without root it reads the package: its files, its
+# declared dependencies and maintainer, and what Debian's own checks say of it (lintian: no
+# error and no warning that data/lintian-overrides does not explain; desktop-file-validate on
+# its menu entry; appstreamcli on its metainfo, offline). As root it also installs it with
+# apt-get (which pulls in what it declares), checks that the programs and the SMB browse helper
+# are where the programs look for them and that they run (kestrane-search once in the LAN test
+# network, tests/net/lan/lan-testnet.sh, under the test networks' lock, which this script takes
+# itself), and removes the package again (also when a check fails).
 #
 # Usage: tests/package/deb-check.sh PACKAGE.deb
 # A machine that already has a kestrane package installed is left alone: the install part is
@@ -15,20 +19,47 @@ deb=$(realpath "${1:?usage: $0 PACKAGE.deb}")
 fail() { echo "deb-check: $*" >&2; exit 1; }
 
 bin=/usr/bin/kestrane
+search=/usr/bin/kestrane-search
 helper=/usr/libexec/kestrane/kestrane-smb-browse
 desktop=/usr/share/applications/kestrane.desktop
 icon=/usr/share/icons/hicolor/scalable/apps/kestrane.svg
+metainfo=/usr/share/metainfo/org.ravelin_software.kestrane.metainfo.xml
+docs=(/usr/share/doc/kestrane/copyright /usr/share/doc/kestrane/changelog.gz /usr/share/man/man1/kestrane.1.gz
+      /usr/share/man/man1/kestrane-search.1.gz /usr/share/lintian/overrides/kestrane)
 
 # ---- what the package holds and declares
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\.||')
-for f in "$bin" "$helper" "$desktop" "$icon"; do
+for f in "$bin" "$search" "$helper" "$desktop" "$icon" "$metainfo" "${docs[@]}"; do
     grep -qx "$f" <<<"$files" || fail "the package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6network6 libsmbclient 'libicu[0-9][0-9]*' qt6-qpa-plugins; do
     grep -q "\b$lib\b" <<<"$depends" || fail "the package does not depend on $lib (Depends: $depends)"
 done
-echo "deb-check: $(basename "$deb") holds the program, the helper, the menu entry and the icon"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+case "$maintainer" in
+    *@localhost* | "") fail "no real maintainer address: '$maintainer'" ;;
+esac
+echo "deb-check: $(basename "$deb") holds the programs, the helper, the menu entry, the icon, the metainfo and the documents"
+
+# ---- Debian's own checks. lintian: every error and warning fails; what stays is overridden in
+# data/lintian-overrides, each with its reason.
+for tool in lintian desktop-file-validate appstreamcli; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (tools/deps.sh test installs it)"
+done
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" >"$unpacked/lintian.log" 2>&1 || {
+    cat "$unpacked/lintian.log" >&2
+    fail "lintian found errors or warnings"
+}
+sed 's/^/deb-check: lintian: /' "$unpacked/lintian.log"
+desktop-file-validate "$unpacked$desktop" || fail "desktop-file-validate refused $desktop"
+appstreamcli validate --no-net --explain "$unpacked$metainfo" || fail "appstreamcli refused $metainfo"
+echo "deb-check: lintian, desktop-file-validate and appstreamcli validate accept the package"
+rm -rf "$unpacked"
+trap - EXIT
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "deb-check: not root: the package is not installed"
@@ -53,13 +84,14 @@ prog=$(command -v kestrane) || fail "kestrane is not on PATH after the install"
 [ "$(realpath "$prog")" = "$bin" ] || fail "kestrane on PATH is $prog, not $bin"
 looked_up=$(realpath -m "$(dirname "$bin")/../libexec/kestrane/kestrane-smb-browse")
 [ "$looked_up" = "$helper" ] && [ -x "$looked_up" ] || fail "no executable helper at $looked_up"
-for f in "$bin" "$helper"; do
+for f in "$bin" "$search" "$helper"; do
     if ldd "$f" | grep -q 'not found'; then
         ldd "$f" >&2
         fail "$f misses a shared library"
     fi
 done
 grep -qx 'Exec=kestrane' "$desktop" || fail "$desktop does not start kestrane"
+[ "$(command -v kestrane-search)" = "$search" ] || fail "kestrane-search on PATH is not $search"
 
 # ---- the helper browses: inside a network namespace of its own with one link and nobody on it
 # (nothing reaches this machine's network), an empty neighbourhood is its normal answer.
@@ -83,9 +115,27 @@ if ! XDG_CONFIG_HOME="$work/config" xvfb-run -a -s "-screen 0 1280x1024x24" \
 fi
 [ -s "$work/window.png" ] || fail "the installed program drew no window"
 
+# ---- the installed command searches: once in the LAN test network (a quick search of two of
+# its NetBIOS hosts, one by address and one by name, and a name nobody has), under the lock.
+lan=$top/tests/net/lan/lan-testnet.sh
+if ! flock /tmp/kestrane-netns.lock bash -c '
+        lan=$1; search=$2; out=$3
+        trap "\"$lan\" stop >/dev/null 2>&1" EXIT
+        "$lan" start >/dev/null
+        status=0
+        "$lan" exec "$search" --format tsv 10.213.11.11 NBTWO nobody-here >"$out" 2>&1 || status=$?
+        echo "$status" >>"$out"' - "$lan" "$search" "$work/search.out"; then
+    fail "the LAN test network did not start"
+fi
+expected=$(printf 'status\tname\taddress\nfound\tNBONE\t10.213.11.11\nfound\tNBTWO\t10.213.11.12\nnot-found\tnobody-here\t\n1')
+[ "$(cat "$work/search.out")" = "$expected" ] || {
+    cat "$work/search.out" >&2
+    fail "the installed kestrane-search did not find NBONE and NBTWO in the LAN test network (exit status 1)"
+}
+
 cleanup
 trap - EXIT
-for f in "$bin" "$helper" "$desktop" "$icon"; do
+for f in "$bin" "$search" "$helper" "$desktop" "$icon" "$metainfo" "${docs[@]}"; do
     [ ! -e "$f" ] || fail "$f is still there after removing the package"
 done
-echo "deb-check: installed, the program and its helper ran from where the program looks, removed again"
+echo "deb-check: installed, the programs and the helper ran from where the programs look (kestrane-search in the LAN test network), removed again"
