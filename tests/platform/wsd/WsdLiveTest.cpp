@@ -163,8 +163,8 @@ TEST(WsdLive, CancelStopsTheDiscovery)
 
 // The whole search through the engine and the provider browser. First with the system
 // resolver (the client's /etc/hosts names the wsdd hosts), then with the LAN resolver on a
-// system resolver that knows no name at all and no LAN to ask: the addresses the computers
-// answered from, which the provider recorded into the run's book, fill in.
+// system resolver that knows no name at all and no LAN to ask: each row shows the address its
+// computer answered the provider from, without a lookup.
 TEST(WsdLive, FullSearchFindsTheHostsWithAddressesAndHonoursTheFilter)
 {
     REQUIRE_LAN(test::WsdTestNet(), "main");
@@ -205,7 +205,7 @@ TEST(WsdLive, FullSearchFindsTheHostsWithAddressesAndHonoursTheFilter)
                              "  OFFICE (#2)\n"
                              "    WIN01;10.213.9.11;\n"
                              "    WIN03;10.213.9.13;\n"));
-    EXPECT_GT(knowsNothing->ForwardCalls(), 0);
+    EXPECT_EQ(knowsNothing->ForwardCalls(), 0);
 }
 
 // A LAN where nobody answers: the provider is there with nothing under it, once the quiet
