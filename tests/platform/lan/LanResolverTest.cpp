@@ -343,8 +343,8 @@ const RunCase RunCases[] = {
 };
 // clang-format on
 
-// main()'s services around the scripted system resolver: the LAN resolver on the engine's pool
-// (small caps, so that they are reached), the scripted LAN.
+// main()'s services around the scripted system resolver: the LAN resolver on the engine's pool,
+// the scripted LAN.
 struct RunRig {
     explicit RunRig(const RunCase &c) : system(ScriptedResolver::FromText(QString::fromLatin1(c.system)))
     {
@@ -383,7 +383,10 @@ struct RunRig {
         return out.join(u' ');
     }
 
-    std::shared_ptr<WorkerPool> pool = WorkerPool::Create({16, std::chrono::milliseconds(20000), 4});
+    // Room for every system call of a case at once: with fewer, the calls that never return could
+    // take every slot before a hosts-file name's call, and the order in which lookups start would
+    // decide a row (the cap has tests of its own).
+    std::shared_ptr<WorkerPool> pool = WorkerPool::Create({16, std::chrono::milliseconds(20000), 16});
     ScriptedLan lan;
     std::shared_ptr<ScriptedResolver> system;
     std::shared_ptr<LanResolver> resolver;
