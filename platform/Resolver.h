@@ -1,6 +1,8 @@
 #pragma once
 // Host name resolution. Implementations are thread-safe: the search run calls them from
 // worker threads. They never raise; failure is the empty text.
+#include "Account.h"
+
 #include <QString>
 
 namespace kestrane {
@@ -15,6 +17,15 @@ public:
     // A search run begins: a resolver that learns from the lookups of a run (LanResolver)
     // starts afresh. Lookups of an earlier run that are still going on no longer count.
     virtual void BeginRun() {}
+
+    // The same lookups, with their account (Account.h): every source the resolver asked or
+    // could ask, and each one's outcome. `account` is filled whole (key, answer, sources);
+    // the answer is the plain call's. By default the plain call, accounted as the system
+    // resolver's answer or refusal.
+    virtual QString AccountedIPFromHostName(const QString &hostName, LookupAccount &account);
+    virtual QString AccountedHostNameFromIP(const QString &ipAddress, LookupAccount &account);
+    // What the current run learnt of the sources as a whole; by default nothing.
+    virtual RunFacts Facts() const { return {}; }
 };
 
 } // namespace kestrane

@@ -2,6 +2,8 @@
 // What a search run needs from the window that shows it. The program's window implements it
 // with widgets; InMemorySearchWindow (search/testing) implements it without, for tests and
 // benchmarks. Every call comes on the window's thread.
+#include "platform/Account.h"
+
 #include <QString>
 
 namespace kestrane {
@@ -43,6 +45,14 @@ public:
     virtual void SetCancelButtonEnabled(bool enabled) = 0; // the Cancel button
     // The final sort: the results by host name, ascending.
     virtual void RequestFinalSort() = 0;
+
+    // Accounts (platform/Account.h), kept by the window with what they describe: a row's
+    // is given right after the row is added (ClearRows frees them with the rows); an item's
+    // (by its index in the search list) as the run is done with the item. A run begins by
+    // forgetting the items' accounts of the run before. By default the window keeps none.
+    virtual void ClearItemAccounts() {}
+    virtual void SetRowAccount(RowHandle row, const RowAccount &account) { (void)row, (void)account; }
+    virtual void SetItemAccount(int item, const ItemAccount &account) { (void)item, (void)account; }
 };
 
 } // namespace kestrane

@@ -21,6 +21,7 @@
 #include "LanRound.h"
 #include "NetbiosCodec.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -43,6 +44,9 @@ struct LanAnswer {
     LanProtocol protocol = LanProtocol::None;
     uint32_t from = 0; // the address the answer came from
     bool interrupted = false;
+    // A NetBIOS node status answer: the unit ID it carried (the machine's hardware address, six
+    // bytes), empty when none or another protocol answered.
+    QByteArray unitId;
 };
 
 // The answers one forward lookup heard, and the one it takes. An answer whose address is its
