@@ -427,6 +427,7 @@ LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, c
     bool silent = false;
     {
         std::lock_guard lock(m_calls->mutex);
+        run = m_calls->run;
         call->run = run;
         call->fd = wake.fd;
         silent = m_calls->silent;

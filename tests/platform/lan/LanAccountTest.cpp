@@ -9,13 +9,11 @@
 #include "platform/lan/LanResolver.h"
 #include "tests/support/Patience.h"
 #include "tests/support/Printers.h"
+#include "LanWait.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <gtest/gtest.h>
-
-#include <poll.h>
-#include <unistd.h>
 
 #include <future>
 #include <mutex>
@@ -90,20 +88,7 @@ struct ScriptedLan {
         }
         if (!answer.text.isEmpty() || !silent)
             return answer;
-        while (!(interrupt.stop && interrupt.stop())) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - lan::Clock::now()).count();
-            if (left <= 0)
-                return answer;
-            pollfd wake{interrupt.fd, POLLIN, 0};
-            if (poll(&wake, interrupt.fd >= 0 ? 1 : 0, int(left) + 1) > 0) {
-                uint64_t count = 0;
-                if (read(interrupt.fd, &count, sizeof count) < 0) {
-                    // Read or not, the loop looks at the stop test again.
-                }
-            }
-        }
-        answer.interrupted = true;
+        answer.interrupted = kestrane::test::WaitLikeTheQueries(deadline, interrupt);
         return answer;
     }
 
