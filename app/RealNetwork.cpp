@@ -4,6 +4,7 @@
 #include "platform/ProviderBrowser.h"
 #include "platform/SystemResolver.h"
 #include "platform/WorkerPool.h"
+#include "platform/lan/HardwareAddressBook.h"
 #include "platform/lan/LanResolver.h"
 #include "platform/lan/MdnsProvider.h"
 #include "platform/lan/NetbiosProvider.h"
@@ -54,21 +55,22 @@ RealNetwork MakeRealNetwork()
     limits.nestedThreads = SystemCallsAtOnce;
     net.workers = WorkerPool::Create(limits);
     net.discovered = std::make_shared<DiscoveredAddressBook>();
+    net.hardware = std::make_shared<lan::HardwareAddressBook>();
     // The system resolver, and beside it the LAN (NetBIOS, LLMNR, multicast DNS) and the
     // addresses the discovery providers found in this run: such computers are often in no DNS
-    // and no hosts file.
+    // and no hosts file. Its reverse lookups' node status answers give hardware addresses too.
     net.resolver = std::make_shared<LanResolver>(LanResolverSettings{}, std::make_shared<SystemResolver>(),
-                                                 net.discovered, net.workers);
+                                                 net.discovered, net.workers, net.hardware);
     // The SMB browse list first, then WS-Discovery, multicast DNS service discovery and the
     // NetBIOS neighbourhood; the last three record the computers they find into the book. The
     // book answers a name from its oldest section first: a Windows name belongs to NetBIOS before
     // any WS-Discovery host that claims it.
-    const auto netbiosSection = net.discovered->Section();
-    const auto wsdSection = net.discovered->Section();
-    const auto mdnsSection = net.discovered->Section();
+    const auto netbiosSection = net.discovered->Section(QString::fromLatin1(NetbiosProviderName));
+    const auto wsdSection = net.discovered->Section(QString::fromLatin1(WsdProviderName));
+    const auto mdnsSection = net.discovered->Section(QString::fromLatin1(MdnsProviderName));
     net.browser = std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{
         MakeSmbProvider(), MakeWsdProvider(wsdSection), MakeMdnsProvider({}, mdnsSection),
-        MakeNetbiosProvider({}, netbiosSection)});
+        MakeNetbiosProvider({}, netbiosSection, net.hardware)});
     return net;
 }
 

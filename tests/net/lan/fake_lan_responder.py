@@ -12,12 +12,15 @@ Answers name queries (NetBIOS, LLMNR A, multicast DNS A for NAME.local) by the n
   tcbit      a correct answer with the truncation flag set
   wrongq     the answer (and question) for another name
   huge       a correct answer padded past any sane size
+  refuse     "no such name": NXDOMAIN (LLMNR, multicast DNS), a negative name query response (NetBIOS)
 and node status requests and multicast DNS PTR queries by the address asked about (the last
 octet of --address plus):
-  +0 a correct listing: FAKEGOOD <00>, <20>, FAKEGRP <00> group; no PTR answer
+  +0 a correct listing: FAKEGOOD <00>, <20>, FAKEGRP <00> group, unit ID 00:1b:21:3a:4b:5c; no
+     PTR answer
   +1 names with control characters   +2 wrong transaction id   +3 compression loop
   +4 cut short   +5 path characters, a '.' inside a label   +6 sent from --offnet
-  node status only: +7 padded past any sane size   +8 no group entry (FAKELONER)
+  node status only: +7 padded past any sane size   +8 no group entry (FAKELONER), and a group
+  (multicast) address as its unit ID
   +9 a good computer name with a group name holding a control character
 and multicast DNS service discovery: the enumeration of service types lists the types below
 (and two malformed ones); each type's PTR question gets instances with SRV and TXT records:
@@ -177,6 +180,11 @@ class Fake:
 
     # ---- forward
     def a_query(self, port, tid, mode, labels, question, src):
+        if mode == "refuse":
+            # No such name: the question back, no answer.
+            flags = (0x8400 if port == 5353 else 0x8000) | 0x0003
+            self.send(port, struct.pack("!HHHHHH", tid, flags, 1, 0, 0, 0) + question, src, mode)
+            return
         if mode not in ("fakegood", "redirect", "badid", "offnet", "loop", "trunc", "tcbit", "wrongq", "huge"):
             return
         addr = self.redirect if mode == "redirect" else self.address
@@ -203,6 +211,11 @@ class Fake:
         self.send(port, body, src, mode)
 
     def nb_query(self, tid, mode, suffix, label, src):
+        if mode == "refuse":
+            # A negative name query response: rcode 3 (no such name), the name with no address.
+            head = struct.pack("!HHHHHH", tid, 0x8503, 0, 1, 0, 0)
+            self.send(137, head + label_name([label]) + struct.pack("!HHIH", 0x20, 1, 0, 0), src, mode)
+            return
         if mode not in ("fakegood", "redirect", "badid", "offnet", "loop", "trunc", "wrongq", "huge"):
             return
         if suffix != 0x00:
@@ -241,7 +254,9 @@ class Fake:
         rdata = bytes((len(entries),))
         for text, suffix, flags in entries:
             rdata += text.encode("latin-1")[:15].ljust(15, b" ") + bytes((suffix,)) + struct.pack("!H", flags)
-        rdata += b"\0" * 46
+        # The statistics: the unit ID (the sender's hardware address), then zeros.
+        unit_id = {0: bytes.fromhex("001b213a4b5c"), 8: bytes.fromhex("01005e0000fb")}.get(case, b"\0" * 6)
+        rdata += unit_id + b"\0" * 40
         if case == 7:
             rdata += b"\0" * 5000
         name = label_name([label])
