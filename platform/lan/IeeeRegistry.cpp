@@ -52,39 +52,43 @@ void ForEachCsvRecord(QByteArrayView text, int maxFields,
     const qsizetype n = text.size();
     qsizetype i = 0;
     std::vector<QByteArray> fields;
+    // The end of the unquoted run from `from`: the next comma or line end.
+    const auto runEnd = [&](qsizetype from) {
+        while (from < n && text[from] != ',' && text[from] != '\n' && text[from] != '\r')
+            ++from;
+        return from;
+    };
     while (i < n) {
         fields.clear();
         bool usable = true;
         for (;;) {
             QByteArray field;
-            const auto append = [&](char c) {
-                if (field.size() < MaxCsvFieldBytes)
-                    field += c;
+            const auto append = [&](QByteArrayView part) {
+                if (field.size() + part.size() <= MaxCsvFieldBytes)
+                    field += part;
                 else
                     usable = false;
             };
             if (text[i] == '"') {
                 ++i;
-                bool closed = false;
-                while (i < n) {
-                    const char c = text[i++];
-                    if (c == '"') {
-                        if (i < n && text[i] == '"') {
-                            append('"');
-                            ++i;
-                            continue;
-                        }
-                        closed = true;
-                        break;
+                for (;;) {
+                    const qsizetype quote = text.indexOf('"', i);
+                    if (quote < 0)
+                        return; // a quote left open runs to the end: nothing after it is a record
+                    append(text.sliced(i, quote - i));
+                    i = quote + 1;
+                    if (i < n && text[i] == '"') { // a doubled quote stands for one
+                        append("\"");
+                        ++i;
+                        continue;
                     }
-                    append(c);
+                    break;
                 }
-                if (!closed)
-                    return; // a quote left open runs to the end: nothing after it is a record
             }
             // Unquoted, or what follows a closing quote up to the next comma or line end.
-            while (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r')
-                append(text[i++]);
+            const qsizetype end = runEnd(i);
+            append(text.sliced(i, end - i));
+            i = end;
             if (int(fields.size()) < maxFields)
                 fields.push_back(std::move(field));
             if (i < n && text[i] == ',') {
