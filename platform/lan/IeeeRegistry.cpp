@@ -12,16 +12,21 @@ namespace {
 
 constexpr int RegistryFields = 3; // Registry, Assignment, Organization Name
 
-// The maker as shown: trimmed; nullopt for an empty, overlong or unprintable one.
+// The maker as shown: trimmed, without format characters (a few entries carry a zero-width
+// space or a direction mark); nullopt for an empty, overlong or otherwise unprintable one.
 std::optional<QString> MakerText(const QByteArray &field)
 {
-    const QString text = QString::fromUtf8(field).trimmed();
-    if (text.isEmpty() || text.size() > MaxMakerChars)
-        return std::nullopt;
-    for (const char32_t c : text.toUcs4()) {
+    QString text;
+    for (const char32_t c : QString::fromUtf8(field).toUcs4()) {
+        if (QChar::category(c) == QChar::Other_Format)
+            continue;
         if (c == 0xfffd || peer::IsControlOrInvisible(c))
             return std::nullopt;
+        text += QString::fromUcs4(&c, 1);
     }
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() > MaxMakerChars)
+        return std::nullopt;
     return text;
 }
 
