@@ -12,12 +12,13 @@ namespace {
 
 constexpr int RegistryFields = 3; // Registry, Assignment, Organization Name
 
-// The maker as shown: trimmed, without format characters (a few entries carry a zero-width
-// space or a direction mark); nullopt for an empty, overlong or otherwise unprintable one.
+// The maker as shown: on one line, trimmed, without format characters (a few entries carry a
+// zero-width space or a direction mark); nullopt for an empty, overlong or otherwise unprintable one.
 std::optional<QString> MakerText(const QByteArray &field)
 {
     QString text;
-    for (const char32_t c : QString::fromUtf8(field).toUcs4()) {
+    // Line breaks and tabs (a few names hold them) become single blanks.
+    for (const char32_t c : QString::fromUtf8(field).simplified().toUcs4()) {
         if (QChar::category(c) == QChar::Other_Format)
             continue;
         if (c == 0xfffd || peer::IsControlOrInvisible(c))
