@@ -1,6 +1,8 @@
 #include "QtSearchWindow.h"
 
+#include "HintTiming.h"
 #include "StatusPanels.h"
+#include "search/AccountText.h"
 #include "views/SearchListController.h"
 #include "views/SearchListView.h"
 #include "views/TreeList.h"
@@ -17,10 +19,32 @@ QTreeWidgetItem *Item(RowHandle row)
     return static_cast<QTreeWidgetItem *>(row);
 }
 
+// Accounts as the views' details, put into lines when they are shown.
+class RowAccountDetails : public Details {
+public:
+    explicit RowAccountDetails(const RowAccount &account) : m_account(account) {}
+    QStringList Lines(const QString &text) const override { return RowAccountLines(text, m_account); }
+
+private:
+    RowAccount m_account;
+};
+
+class ItemAccountDetails : public Details {
+public:
+    explicit ItemAccountDetails(const ItemAccount &account) : m_account(account) {}
+    QStringList Lines(const QString &text) const override { return ItemAccountLines(text, m_account); }
+
+private:
+    ItemAccount m_account;
+};
+
 } // namespace
 
 QtSearchWindow::QtSearchWindow(QtSearchWindowParts parts, QObject *parent) : QObject(parent), m_parts(std::move(parts))
 {
+    // The accounts show for as long as every other hint of the window does.
+    m_parts.tree->SetHintShowTime(HintHideDelayMs);
+    m_parts.list->SetHintShowTime(HintHideDelayMs);
 }
 
 QtSearchWindow::~QtSearchWindow()
@@ -135,6 +159,21 @@ void QtSearchWindow::RequestFinalSort()
 {
     if (m_parts.finalSort)
         m_parts.finalSort();
+}
+
+void QtSearchWindow::ClearItemAccounts()
+{
+    m_parts.list->ListModel()->ClearItemDetails();
+}
+
+void QtSearchWindow::SetRowAccount(RowHandle row, const RowAccount &account)
+{
+    TreeList::SetRowDetails(Item(row), std::make_unique<RowAccountDetails>(account));
+}
+
+void QtSearchWindow::SetItemAccount(int item, const ItemAccount &account)
+{
+    m_parts.list->ListModel()->SetItemDetails(item, std::make_unique<ItemAccountDetails>(account));
 }
 
 } // namespace kestrane
