@@ -44,7 +44,7 @@ protected:
     void OpenWindow()
     {
         window.reset();
-        window = std::make_unique<TfrmKestrane>(testing::WindowServices(resolver, QString(), feedback, SettingsPath()));
+        window = std::make_unique<TfrmKestrane>(testing::WindowServices(resolver, network, feedback, SettingsPath()));
         ui = std::make_unique<testing::WindowControls>(*window);
         window->show();
         window->activateWindow();
@@ -114,6 +114,7 @@ protected:
     }
 
     QTemporaryDir settingsDir;
+    QString network; // the made-up network's outline (MemoryBrowser); none by default
     std::shared_ptr<ScriptedResolver> resolver;
     std::shared_ptr<RecordingFeedback> feedback = std::make_shared<RecordingFeedback>();
     std::unique_ptr<TfrmKestrane> window;
