@@ -19,24 +19,19 @@ QTreeWidgetItem *Item(RowHandle row)
     return static_cast<QTreeWidgetItem *>(row);
 }
 
-// Accounts as the views' details, put into lines when they are shown.
-class RowAccountDetails : public Details {
+// An account as the views' details, put into lines when they are shown.
+template<class Account, QStringList (*LinesOf)(const QString &, const Account &)>
+class AccountDetails : public Details {
 public:
-    explicit RowAccountDetails(const RowAccount &account) : m_account(account) {}
-    QStringList Lines(const QString &text) const override { return RowAccountLines(text, m_account); }
+    explicit AccountDetails(const Account &account) : m_account(account) {}
+    QStringList Lines(const QString &text) const override { return LinesOf(text, m_account); }
 
 private:
-    RowAccount m_account;
+    Account m_account;
 };
 
-class ItemAccountDetails : public Details {
-public:
-    explicit ItemAccountDetails(const ItemAccount &account) : m_account(account) {}
-    QStringList Lines(const QString &text) const override { return ItemAccountLines(text, m_account); }
-
-private:
-    ItemAccount m_account;
-};
+using RowAccountDetails = AccountDetails<RowAccount, &RowAccountLines>;
+using ItemAccountDetails = AccountDetails<ItemAccount, &ItemAccountLines>;
 
 } // namespace
 

@@ -292,14 +292,7 @@ TEST_F(AccountsWindowTest, ARowsHintGoesAfterTenSecondsAsEveryHintDoes)
     const QString hint = RowHint("PC01;");
     ASSERT_TRUE(hint.startsWith("PC01;10.0.0.3;alice\n")) << hint.toStdString();
     ASSERT_GT(hint.size(), 300) << "the toolkit's own time, over 18 s, would pass as ten seconds";
-    while (timer.elapsed() < 8500)
-        QTest::qWait(50);
-    const bool visible = QToolTip::isVisible();
-    if (timer.elapsed() < 9500) {
-        EXPECT_TRUE(visible) << "shown for ten seconds";
-    }
-    ASSERT_TRUE(test::WaitUntil([] { return !QToolTip::isVisible(); }, 30000));
-    EXPECT_LT(timer.elapsed(), 10000 + test::Slack()) << "hidden after ten seconds";
+    ExpectHintShownForTenSeconds(timer);
 }
 
 } // namespace
