@@ -1,6 +1,8 @@
 #include "QtSearchWindow.h"
 
+#include "HintTiming.h"
 #include "StatusPanels.h"
+#include "search/AccountText.h"
 #include "views/SearchListController.h"
 #include "views/SearchListView.h"
 #include "views/TreeList.h"
@@ -17,10 +19,27 @@ QTreeWidgetItem *Item(RowHandle row)
     return static_cast<QTreeWidgetItem *>(row);
 }
 
+// An account as the views' details, put into lines when they are shown.
+template<class Account, QStringList (*LinesOf)(const QString &, const Account &)>
+class AccountDetails : public Details {
+public:
+    explicit AccountDetails(const Account &account) : m_account(account) {}
+    QStringList Lines(const QString &text) const override { return LinesOf(text, m_account); }
+
+private:
+    Account m_account;
+};
+
+using RowAccountDetails = AccountDetails<RowAccount, &RowAccountLines>;
+using ItemAccountDetails = AccountDetails<ItemAccount, &ItemAccountLines>;
+
 } // namespace
 
 QtSearchWindow::QtSearchWindow(QtSearchWindowParts parts, QObject *parent) : QObject(parent), m_parts(std::move(parts))
 {
+    // The accounts show for as long as every other hint of the window does.
+    m_parts.tree->SetHintShowTime(HintHideDelayMs);
+    m_parts.list->SetHintShowTime(HintHideDelayMs);
 }
 
 QtSearchWindow::~QtSearchWindow()
@@ -135,6 +154,21 @@ void QtSearchWindow::RequestFinalSort()
 {
     if (m_parts.finalSort)
         m_parts.finalSort();
+}
+
+void QtSearchWindow::ClearItemAccounts()
+{
+    m_parts.list->ListModel()->ClearItemDetails();
+}
+
+void QtSearchWindow::SetRowAccount(RowHandle row, const RowAccount &account)
+{
+    TreeList::SetRowDetails(Item(row), std::make_unique<RowAccountDetails>(account));
+}
+
+void QtSearchWindow::SetItemAccount(int item, const ItemAccount &account)
+{
+    m_parts.list->ListModel()->SetItemDetails(item, std::make_unique<ItemAccountDetails>(account));
 }
 
 } // namespace kestrane

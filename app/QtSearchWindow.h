@@ -1,6 +1,8 @@
 #pragma once
 // The window's side of a search run: the results tree, the status panels, the search group
-// and buttons, the cursor, and the event processing while the run waits.
+// and buttons, the cursor, and the event processing while the run waits. A row's account goes
+// with the row as its details (its hint, "copy details"); an item's with the item in the search
+// list's model, which drops or moves it as items are removed.
 #include "search/EventLoopWait.h"
 #include "search/SearchWindow.h"
 
@@ -56,6 +58,10 @@ public:
     void SetSearchButtonEnabled(bool enabled) override;
     void SetCancelButtonEnabled(bool enabled) override;
     void RequestFinalSort() override;
+
+    void ClearItemAccounts() override;
+    void SetRowAccount(RowHandle row, const RowAccount &account) override;
+    void SetItemAccount(int item, const ItemAccount &account) override;
 
 private:
     QtSearchWindowParts m_parts;

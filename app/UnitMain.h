@@ -15,8 +15,11 @@
 //   TreeListDblClick, TreeListKeyDown,               ResultsController (views/ResultsController.h):
 //     TreeListEnter, TreeListHeaderClick,            OpenSelectedFolders, KeyDown, Entered,
 //     pmTreeListPopup, miCopyAllClick,               HeaderClick, UpdatePopupItems,
-//     miCopyCompNamesClick, miCopyIPsClick,          CopySelected(part);
-//     miCopyCommentsClick, TreeListCompare           CompareRows (views/ResultsRows.h)
+//     miCopyCompNamesClick, miCopyIPsClick,          CopySelected(part), CopyDetails;
+//     miCopyCommentsClick, miCopyDetails,            CompareRows (views/ResultsRows.h)
+//     TreeListCompare
+//   the accounts of a run's rows and items,          QtSearchWindow (QtSearchWindow.h), as the
+//     their hints, miCopyDetails                     rows' and items' details (views/Details.h)
 //   the close (put off while a search runs),         CloseGuard (CloseGuard.h)
 //     EndOnRequest
 //   the stored settings (first showing, close)       FormStorage1 (FormStorage.h)

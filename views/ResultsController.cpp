@@ -53,6 +53,15 @@ QString CopyText(const QStringList &selectionList, CopyPart part)
     return text;
 }
 
+QString DetailsText(const QList<RowDetailsText> &selectionList)
+{
+    QStringList blocks;
+    blocks.reserve(selectionList.size());
+    for (auto it = selectionList.crbegin(); it != selectionList.crend(); ++it)
+        blocks.append(it->lines.isEmpty() ? it->text : it->lines.join(QStringLiteral("\r\n")));
+    return blocks.join(QStringLiteral("\r\n\r\n"));
+}
+
 } // namespace results
 
 ResultsController::ResultsController(TreeList &tree, UserFeedback &feedback, FolderOpener &opener, QWidget *searchGroup,
@@ -73,6 +82,8 @@ ResultsController::ResultsController(TreeList &tree, UserFeedback &feedback, Fol
         connect(m_tree.CopyItems()[i], &QAction::triggered, this,
                 [run, this, part = parts[i]] { run([&] { CopySelected(part); }); });
     }
+    connect(m_tree.CopyItems()[std::size(parts)], &QAction::triggered, this,
+            [run, this] { run([this] { CopyDetails(); }); });
 }
 
 void ResultsController::OpenSelectedFolders()
@@ -115,6 +126,17 @@ void ResultsController::UpdatePopupItems()
 void ResultsController::CopySelected(CopyPart part)
 {
     const QString text = results::CopyText(m_tree.SelectionTexts(), part);
+    if (text.isEmpty())
+        m_feedback.WarningBeep();
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void ResultsController::CopyDetails()
+{
+    QList<results::RowDetailsText> rows;
+    for (const QTreeWidgetItem *item : m_tree.SelectionList())
+        rows.append({TreeList::RowText(item), TreeList::DetailLines(item)});
+    const QString text = results::DetailsText(rows);
     if (text.isEmpty())
         m_feedback.WarningBeep();
     QGuiApplication::clipboard()->setText(text);

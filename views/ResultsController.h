@@ -2,6 +2,7 @@
 // What the results tree does: opening the selected computers' network folders, the popup
 // menu's items, the four copy commands, its keys, its focus and its sorting. The controller
 // connects the tree's own signals; the window's handlers of the tree hand over to it.
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,18 @@ QString ConfirmOpenText(int count);
 // joined last). Lines come in the order the rows joined, joined by CR LF.
 QString CopyText(const QStringList &selectionList, CopyPart part);
 
+// A selected row as "copy details" takes it: its text and its details' lines (none when it has
+// no details).
+struct RowDetailsText {
+    QString text;
+    QStringList lines;
+};
+// The clipboard text of "copy details" for the given selection list (first entry: the row that
+// joined last): each row's lines, which begin with the row's text, or the text alone for a row
+// without details, in the order the rows joined; lines joined by CR LF, the rows apart by an
+// empty line.
+QString DetailsText(const QList<RowDetailsText> &selectionList);
+
 } // namespace results
 
 class ResultsController : public QObject {
@@ -40,12 +53,15 @@ public:
     // selection last first; asks first when more than 10 rows with ";" are selected; skips
     // rows without ";" or with "reached"; reports every failed row in one box at the end.
     void OpenSelectedFolders();
-    // The popup menu is about to open: its four items are enabled exactly when the tree holds
+    // The popup menu is about to open: its five items are enabled exactly when the tree holds
     // a row.
     void UpdatePopupItems();
     // A copy command: CopyText of the selection goes to the clipboard, also when it is empty
     // (after a warning beep).
     void CopySelected(CopyPart part);
+    // "copy details": DetailsText of the selection goes to the clipboard, also when it is empty
+    // (after a warning beep).
+    void CopyDetails();
     // A key went down: Esc (any modifiers) deselects every row; Ctrl+A without Shift and Alt
     // selects every row, top to bottom.
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);

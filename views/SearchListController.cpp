@@ -201,7 +201,14 @@ void SearchListController::SubClick()
 {
     {
         Finally flush([this] { Flush(); });
-        if (!m_list.DeleteSelectedItems())
+        // The items' details go with them (the list does not say which it removed).
+        std::vector<int> selected;
+        for (int i = 0; i < m_list.ItemCount(); ++i)
+            if (m_list.Selected(i))
+                selected.push_back(i);
+        if (m_list.DeleteSelectedItems())
+            m_w.list->ListModel()->ItemsRemoved(std::move(selected));
+        else
             m_feedback.WarningBeep();
     }
     RefreshSelectedPanel();
@@ -215,6 +222,7 @@ void SearchListController::ClearAllClick()
     {
         Finally flush([this] { Flush(); });
         m_list.ClearItems();
+        m_w.list->ListModel()->ClearItemDetails();
     }
     RefreshSelectedPanel();
 }

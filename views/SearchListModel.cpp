@@ -1,5 +1,7 @@
 #include "SearchListModel.h"
 
+#include <algorithm>
+
 namespace kestrane {
 
 SearchListModel::SearchListModel(SearchList &list, QObject *parent)
@@ -25,6 +27,10 @@ QVariant SearchListModel::data(const QModelIndex &index, int role) const
         return m_list.Checked(row) ? Qt::Checked : Qt::Unchecked;
     case KindTagRole:
         return m_list.KindTag(row);
+    case Qt::ToolTipRole: {
+        const QStringList lines = ItemDetailLines(row);
+        return lines.isEmpty() ? QVariant() : QVariant(HintOfLines(lines));
+    }
     default:
         return {};
     }
@@ -65,6 +71,48 @@ void SearchListModel::ContentChanged(int firstNew)
         m_rows = count;
         endResetModel();
     }
+}
+
+void SearchListModel::SetItemDetails(int row, std::unique_ptr<const Details> details)
+{
+    if (row < 0 || row >= m_list.ItemCount())
+        return;
+    const auto index = static_cast<std::size_t>(row);
+    if (m_details.size() <= index)
+        m_details.resize(index + 1);
+    m_details[index] = {m_list.ItemText(row), std::move(details)};
+}
+
+void SearchListModel::ClearItemDetails()
+{
+    m_details.clear();
+}
+
+void SearchListModel::ItemsRemoved(std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    std::size_t kept = 0;
+    auto gone = rows.cbegin();
+    for (std::size_t i = 0; i < m_details.size(); ++i) {
+        while (gone != rows.cend() && (*gone < 0 || static_cast<std::size_t>(*gone) < i))
+            ++gone;
+        if (gone != rows.cend() && static_cast<std::size_t>(*gone) == i)
+            continue;
+        if (kept != i)
+            m_details[kept] = std::move(m_details[i]);
+        ++kept;
+    }
+    m_details.resize(kept);
+}
+
+QStringList SearchListModel::ItemDetailLines(int row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= m_details.size() || row >= m_list.ItemCount())
+        return {};
+    const ItemDetails &entry = m_details[static_cast<std::size_t>(row)];
+    if (!entry.details || entry.text != m_list.ItemText(row))
+        return {};
+    return entry.details->Lines(entry.text);
 }
 
 void SearchListModel::FlagsChanged()

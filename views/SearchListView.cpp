@@ -1,6 +1,7 @@
 #include "SearchListView.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -186,6 +187,27 @@ void SearchListView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+bool SearchListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // An item with details shows them while the pointer stays on the item. Anywhere else
+        // the event goes on, unanswered, to the list, whose own hint the application shows.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString hint = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        if (!hint.isEmpty()) {
+            const QRect item = visualRect(index);
+            ShowPlainHint(help->globalPos(), hint, viewport(), QRect(0, item.top(), viewport()->width(), item.height()),
+                          m_hintShowMs);
+            event->accept();
+            return true;
+        }
+        event->ignore();
+        return false;
+    }
+    return QListView::viewportEvent(event);
 }
 
 } // namespace kestrane

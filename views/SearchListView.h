@@ -1,7 +1,8 @@
 #pragma once
 // The check-list box of the search list (clbItems): owner-drawn rows in the colours of their
 // kind, check boxes, extended selection. It reads the SearchList through SearchListModel and
-// writes the user's selection and current row back into it.
+// writes the user's selection and current row back into it. An item with details (kept by the
+// model) shows them as its hint; anywhere else the list's own hint shows.
 #include "SearchListModel.h"
 
 #include <QColor>
@@ -69,6 +70,10 @@ public:
     // copies by itself: Ctrl+C that the handler leaves goes nowhere.
     std::function<bool(QKeyEvent *)> keyDownHandler;
 
+    // How long an item's details show as its hint, in milliseconds (negative: the toolkit's
+    // own time, which grows with the text). The list's own hint keeps the application's timing.
+    void SetHintShowTime(int ms) { m_hintShowMs = ms; }
+
 signals:
     // The user toggled a row's check box.
     void CheckToggled(int row);
@@ -77,6 +82,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void OnSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
@@ -86,6 +92,7 @@ private:
     bool m_applying = false;
     bool m_writing = false;
     int m_selectedInWidget = 0; // the list's selected count when the widget last matched it
+    int m_hintShowMs = -1;
 };
 
 } // namespace kestrane

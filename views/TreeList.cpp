@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -79,8 +80,11 @@ bool TreeListItem::operator<(const QTreeWidgetItem &other) const
 
 QVariant TreeListItem::data(int column, int role) const
 {
-    if (role == Qt::ToolTipRole)
+    if (role == Qt::ToolTipRole) {
+        if (m_details)
+            return HintOfLines(m_details->Lines(m_text));
         return treeWidget() ? QVariant(treeWidget()->toolTip()) : QVariant();
+    }
     return QTreeWidgetItem::data(column, role);
 }
 
@@ -112,10 +116,9 @@ TreeList::TreeList(QWidget *parent) : QTreeWidget(parent)
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("pmTreeList"));
     const std::pair<const char *, const char *> items[] = {
-        {"miCopyAll", "&1- copy all selected (2,3,4)"},
-        {"miCopyCompNames", "&2- copy selected comp name(s)"},
-        {"miCopyIPs", "&3- copy selected ip(s)"},
-        {"miCopyComments", "&4- copy selected comment(s)"},
+        {"miCopyAll", "&1- copy all selected (2,3,4)"}, {"miCopyCompNames", "&2- copy selected comp name(s)"},
+        {"miCopyIPs", "&3- copy selected ip(s)"},       {"miCopyComments", "&4- copy selected comment(s)"},
+        {"miCopyDetails", "&5- copy details"},
     };
     for (std::size_t i = 0; i < m_copyItems.size(); ++i) {
         m_copyItems[i] = m_popup->addAction(QString::fromLatin1(items[i].second));
@@ -160,6 +163,20 @@ void TreeList::SetRowText(QTreeWidgetItem *item, const QString &text)
         static_cast<TreeListItem *>(item)->SetRowText(text);
     else
         item->setText(0, text);
+}
+
+void TreeList::SetRowDetails(QTreeWidgetItem *item, std::unique_ptr<const Details> details)
+{
+    if (item && item->type() == TreeListItem::Type)
+        static_cast<TreeListItem *>(item)->SetRowDetails(std::move(details));
+}
+
+QStringList TreeList::DetailLines(const QTreeWidgetItem *item)
+{
+    if (!item || item->type() != TreeListItem::Type)
+        return {};
+    const auto *row = static_cast<const TreeListItem *>(item);
+    return row->RowDetails() ? row->RowDetails()->Lines(row->RowText()) : QStringList();
 }
 
 TreeListItem *TreeList::AddRootRow(const QString &text)
@@ -482,6 +499,27 @@ void TreeList::focusInEvent(QFocusEvent *event)
 {
     QTreeWidget::focusInEvent(event);
     emit Entered();
+}
+
+bool TreeList::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // A row with details shows them while the pointer stays on the row. Anywhere else the
+        // event goes on, unanswered, to the tree, whose own hint the application shows.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QTreeWidgetItem *item = index.isValid() ? itemFromIndex(index) : nullptr;
+        if (item && item->type() == TreeListItem::Type && static_cast<const TreeListItem *>(item)->RowDetails()) {
+            const QRect cell = visualRect(index);
+            const QRect row(0, cell.top(), viewport()->width(), cell.height());
+            ShowPlainHint(help->globalPos(), item->data(0, Qt::ToolTipRole).toString(), viewport(), row, m_hintShowMs);
+            event->accept();
+            return true;
+        }
+        event->ignore();
+        return false;
+    }
+    return QTreeWidget::viewportEvent(event);
 }
 
 void TreeList::contextMenuEvent(QContextMenuEvent *event)

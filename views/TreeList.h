@@ -3,6 +3,10 @@
 // Comment, with a selection list that remembers the order in which rows were selected.
 // A right press on a row outside the selection selects that row alone before the popup menu
 // opens; Ctrl+C runs the menu's "copy all selected".
+// A row may carry details (Details.h), kept and freed with it: its hint shows them, and the
+// menu's "copy details" copies them. Where no row is, or the row has none, the tree's own hint
+// shows.
+#include "Details.h"
 #include "SelectionOrder.h"
 #include "TreeListHeader.h"
 
@@ -12,6 +16,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <array>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -28,15 +33,20 @@ public:
     QString RowText() const { return m_text; }
     void SetRowText(const QString &text);
 
+    // The row's details; nullptr when it has none.
+    const Details *RowDetails() const { return m_details.get(); }
+    void SetRowDetails(std::unique_ptr<const Details> details) { m_details = std::move(details); }
+
     // Ordering used by the sorting service: the rank set by the last TreeList::SortRows.
     bool operator<(const QTreeWidgetItem &other) const override;
-    // Every row shows the tree's hint as its tool tip.
+    // A row with details shows them as its tool tip (HintOfLines), any other the tree's hint.
     QVariant data(int column, int role) const override;
 
 private:
     friend class TreeList;
     QString m_text;
     int m_rank = 0;
+    std::unique_ptr<const Details> m_details;
 };
 
 class TreeList : public QTreeWidget {
@@ -55,6 +65,10 @@ public:
     // ---- rows ----
     static QString RowText(const QTreeWidgetItem *item);
     static void SetRowText(QTreeWidgetItem *item, const QString &text);
+    // A row's details (kept with the row, freed with it), and their lines for the row's text as
+    // it is now (none for a row without details).
+    static void SetRowDetails(QTreeWidgetItem *item, std::unique_ptr<const Details> details);
+    static QStringList DetailLines(const QTreeWidgetItem *item);
     TreeListItem *AddRootRow(const QString &text);
     TreeListItem *AddChildRow(QTreeWidgetItem *parent, const QString &text);
     void ClearRows();
@@ -87,9 +101,15 @@ public:
 
     // ---- popup menu ("pmTreeList") ----
     QMenu *PopupMenu() const { return m_popup; }
-    // Its four items, in their order: copy all ("miCopyAll"), the names ("miCopyCompNames"), the
-    // addresses ("miCopyIPs"), the comments ("miCopyComments").
-    const std::array<QAction *, 4> &CopyItems() const { return m_copyItems; }
+    // Its five items, in their order: copy all ("miCopyAll"), the names ("miCopyCompNames"), the
+    // addresses ("miCopyIPs"), the comments ("miCopyComments"), the rows' details
+    // ("miCopyDetails").
+    const std::array<QAction *, 5> &CopyItems() const { return m_copyItems; }
+
+    // ---- hints ----
+    // How long a row's details show as its hint, in milliseconds (negative: the toolkit's own
+    // time, which grows with the text). The tree's own hint keeps the application's timing.
+    void SetHintShowTime(int ms) { m_hintShowMs = ms; }
 
 signals:
     // Left press on the header: the column 0, 1 or 2.
@@ -108,6 +128,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override;
 
 private:
@@ -116,7 +137,8 @@ private:
 
     TreeListHeader *m_header = nullptr;
     QMenu *m_popup = nullptr;
-    std::array<QAction *, 4> m_copyItems{};
+    std::array<QAction *, 5> m_copyItems{};
+    int m_hintShowMs = -1;
     SelectionOrder m_selection;
     QPersistentModelIndex m_anchor;
     bool m_ownChange = false;

@@ -3,6 +3,7 @@
 // settings file of the test's own; the helpers that work it as a user does.
 #include "WindowControls.h"
 #include "WindowServices.h"
+#include "tests/support/Patience.h"
 #include "tests/support/Printers.h"
 
 #include "app/StatusPanels.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -44,7 +47,7 @@ protected:
     void OpenWindow()
     {
         window.reset();
-        window = std::make_unique<TfrmKestrane>(testing::WindowServices(resolver, QString(), feedback, SettingsPath()));
+        window = std::make_unique<TfrmKestrane>(testing::WindowServices(resolver, network, feedback, SettingsPath()));
         ui = std::make_unique<testing::WindowControls>(*window);
         window->show();
         window->activateWindow();
@@ -96,6 +99,20 @@ protected:
 
     QString Panel(int i) const { return ui->StatusBar1->PanelText(i); }
 
+    // The hint that showed as `timer` started stays for ten seconds, then goes. (A look that a
+    // busy machine makes only after ten seconds tells nothing of the first part.)
+    static void ExpectHintShownForTenSeconds(const QElapsedTimer &timer)
+    {
+        while (timer.elapsed() < 8500)
+            QTest::qWait(50);
+        const bool visible = QToolTip::isVisible();
+        if (timer.elapsed() < 9500) {
+            EXPECT_TRUE(visible) << "shown for ten seconds";
+        }
+        ASSERT_TRUE(test::WaitUntil([] { return !QToolTip::isVisible(); }, 20000));
+        EXPECT_LT(timer.elapsed(), 10000 + test::Slack()) << "hidden after ten seconds";
+    }
+
     // Controls whose width (and for the range box, left edge) follows the window's font.
     bool GrowsWithTheFont(const QWidget *w) const
     {
@@ -114,6 +131,7 @@ protected:
     }
 
     QTemporaryDir settingsDir;
+    QString network; // the made-up network's outline (MemoryBrowser); none by default
     std::shared_ptr<ScriptedResolver> resolver;
     std::shared_ptr<RecordingFeedback> feedback = std::make_shared<RecordingFeedback>();
     std::unique_ptr<TfrmKestrane> window;

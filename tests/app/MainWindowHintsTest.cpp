@@ -100,16 +100,7 @@ TEST_F(MainWindowTest, AHintGoesAfterTenSeconds)
     timer.start();
     QApplication::sendEvent(ui->clbItems, &help);
     ASSERT_TRUE(QToolTip::isVisible());
-    // Still there well before ten seconds (a look that a busy machine makes only after ten
-    // seconds tells nothing).
-    while (timer.elapsed() < 8500)
-        QTest::qWait(50);
-    const bool visible = QToolTip::isVisible();
-    if (timer.elapsed() < 9500) {
-        EXPECT_TRUE(visible) << "shown for ten seconds";
-    }
-    ASSERT_TRUE(test::WaitUntil([] { return !QToolTip::isVisible(); }, 20000));
-    EXPECT_LT(timer.elapsed(), 10000 + test::Slack()) << "hidden after ten seconds";
+    ExpectHintShownForTenSeconds(timer);
 }
 
 TEST_F(MainWindowTest, AnErrorInAHandlerShowsTheGeneralBoxAndTheProgramGoesOn)

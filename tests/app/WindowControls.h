@@ -46,7 +46,8 @@ struct WindowControls {
           rxsbUnCheckAll(Named<QToolButton>(w, "rxsbUnCheckAll")), rxsbCopy(Named<QToolButton>(w, "rxsbCopy")),
           rxsbPaste(Named<QToolButton>(w, "rxsbPaste")), pmTreeList(Named<QMenu>(w, "pmTreeList")),
           miCopyAll(Named<QAction>(w, "miCopyAll")), miCopyCompNames(Named<QAction>(w, "miCopyCompNames")),
-          miCopyIPs(Named<QAction>(w, "miCopyIPs")), miCopyComments(Named<QAction>(w, "miCopyComments"))
+          miCopyIPs(Named<QAction>(w, "miCopyIPs")), miCopyComments(Named<QAction>(w, "miCopyComments")),
+          miCopyDetails(Named<QAction>(w, "miCopyDetails"))
     {
     }
 
@@ -81,6 +82,7 @@ struct WindowControls {
     QAction *miCopyCompNames;
     QAction *miCopyIPs;
     QAction *miCopyComments;
+    QAction *miCopyDetails;
 };
 
 } // namespace kestrane::testing

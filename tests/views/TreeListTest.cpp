@@ -64,7 +64,7 @@ TEST(TreeListTest, LayoutHeaderAndMenu)
         captions << a->text();
     EXPECT_EQ(captions,
               (QStringList{"&1- copy all selected (2,3,4)", "&2- copy selected comp name(s)", "&3- copy selected ip(s)",
-                           "&4- copy selected comment(s)"}));
+                           "&4- copy selected comment(s)", "&5- copy details"}));
     EXPECT_EQ(TreeList::HintText(),
               QStringLiteral("-> you can use \"shift+click\" or \"ctrl+click\" to select/deselect lines\r\n"
                              "    press \"ctrl+a\" to select all lines\r\n"
