@@ -17,8 +17,10 @@ set -euo pipefail
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libsmbclient-dev libicu-dev xvfb xauth fonts-dejavu-core)
 package_pkgs=(dpkg-dev file)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format lintian desktop-file-utils appstream)
-# Test network: real Samba, wsdd, llmnrd and avahi servers inside network namespaces.
-net_pkgs=(iproute2 samba smbclient dnsmasq-base wsdd llmnrd avahi-daemon avahi-utils nbtscan dbus)
+# Test network: real Samba, wsdd, llmnrd and avahi servers inside network namespaces; nftables
+# for the firewalls of single namespaces (a host that drops LAN name queries, a client that drops
+# their answers).
+net_pkgs=(iproute2 samba smbclient dnsmasq-base wsdd llmnrd avahi-daemon avahi-utils nbtscan dbus nftables)
 
 want=("${build_pkgs[@]}")
 case "${1:-build}" in
