@@ -159,14 +159,15 @@ QString Table(const std::vector<QStringList> &lines, const std::vector<QStringLi
     return out;
 }
 
-// The account lines shown under each line of Lines(result).
+// The account lines shown under each line of Lines(result): those of the hint, without its first
+// line, which repeats the row's or item's text that the table's line shows.
 std::vector<QStringList> AccountNotes(const CommandResult &result)
 {
     std::vector<QStringList> notes{QStringList()};
     for (const FoundRow &row : result.found)
-        notes.push_back(row.account ? RowAccountLines(row.text, *row.account) : QStringList());
+        notes.push_back(row.account ? RowAccountLines(row.text, *row.account).mid(1) : QStringList());
     for (const NotFoundItem &item : result.notFound)
-        notes.push_back(item.account ? ItemAccountLines(item.item, *item.account) : QStringList());
+        notes.push_back(item.account ? ItemAccountLines(item.item, *item.account).mid(1) : QStringList());
     return notes;
 }
 
