@@ -6,14 +6,15 @@
 // goes to standard error while it runs, when that is a terminal.
 #include "CommandLine.h"
 #include "SearchCommand.h"
-#include "StopSignals.h"
 
 #include "app/RealNetwork.h"
+#include "platform/desktop/SignalPipe.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -102,7 +103,8 @@ int main(int argc, char **argv)
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
 
     SearchCommand command(list, MakeRealNetwork());
-    const StopSignals stop([&command] { command.Cancel(); });
+    // Ctrl+C or SIGTERM stops the run as Cancel does; the same signal again ends the process.
+    const SignalPipe stop({SIGINT, SIGTERM}, [&command](int) { command.Cancel(); });
     ProgressLine progress;
     CommandResult result;
     if (showProgress)

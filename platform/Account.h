@@ -51,18 +51,18 @@ struct SourceAccount {
 struct HardwareAccount {
     QString address; // "00:11:22:AA:BB:CC", or empty when unknown
     enum class Kind { Unknown, Universal, LocallyAdministered, AllZero } kind = Kind::Unknown;
-    QString maker;   // from the IEEE registry; only for a universal address, empty when unknown
-    QString source;  // "NetBIOS node status" or "neighbour table"
+    QString maker;  // from the IEEE registry; only for a universal address, empty when unknown
+    QString source; // "NetBIOS node status" or "neighbour table"
 
     friend bool operator==(const HardwareAccount &, const HardwareAccount &) = default;
 };
 
 struct LookupAccount {
-    bool reverse = false;   // address to name; otherwise name to address
-    QString key;            // the name or the dotted address asked for
-    QString answer;         // the lookup's answer; empty when none
-    bool givenUp = false;   // the run gave it up (its deadline, Cancel) before an answer
-    int ms = -1;            // from the lookup's start to its answer; -1 none
+    bool reverse = false; // address to name; otherwise name to address
+    QString key;          // the name or the dotted address asked for
+    QString answer;       // the lookup's answer; empty when none
+    bool givenUp = false; // the run gave it up (its deadline, Cancel) before an answer
+    int ms = -1;          // from the lookup's start to its answer; -1 none
     std::vector<SourceAccount> sources;
 
     // The source whose answer counted; nullptr when none did.
@@ -97,10 +97,10 @@ struct RowAccount {
 struct ItemAccount {
     bool visited = false; // the run came to the item (Cancel in quick mode may end it before)
     bool found = false;
-    int rows = 0;           // full mode: the rows the item matched
-    LookupAccount lookup;   // the item's own lookup, when it made one
+    int rows = 0;         // full mode: the rows the item matched
+    LookupAccount lookup; // the item's own lookup, when it made one
     HardwareAccount hardware;
-    RunFacts facts;         // of the whole run, when the item was not found
+    RunFacts facts; // of the whole run, when the item was not found
 
     friend bool operator==(const ItemAccount &, const ItemAccount &) = default;
 };
