@@ -64,6 +64,13 @@ MemoryBrowser::MemoryBrowser(const QString &description)
             const QString marker = content.mid(open + 1, content.size() - open - 2);
             const qsizetype eq = marker.indexOf(QLatin1Char('='));
             const QString key = eq < 0 ? marker : marker.left(eq);
+            if (key == QLatin1String("at") && eq >= 0) {
+                node.address = marker.mid(eq + 1).trimmed();
+                content = content.left(open);
+                while (content.endsWith(QLatin1Char(' ')))
+                    content.chop(1);
+                continue;
+            }
             bool numberOk = true;
             const int value = eq < 0 ? 0 : marker.mid(eq + 1).toInt(&numberOk);
             if (!numberOk || value < 0)
@@ -243,6 +250,7 @@ BrowseStatus MemoryBrowser::Read(EnumHandle handle, int requestedCount, std::vec
             NetResource r;
             r.remoteName = child.remoteName;
             r.comment = child.comment;
+            r.address = child.address;
             r.level = child.level;
             r.opaque = QByteArray::number(childId);
             records.push_back(std::move(r));

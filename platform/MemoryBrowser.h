@@ -17,6 +17,7 @@
 //   [endless-empty]  after the last record, status 0 with no records for ever
 //   [slow=MS]        every open and read takes MS milliseconds (ends early on cancel)
 //   [hang]           opening it blocks until ReleaseHangs() or cancel; [hang-read]: reading
+//   [at=ADDRESS]     (on a computer) the address its provider saw it answer from
 //   [serial]         (on @root only) the browser takes one call at a time: ConcurrentHandles()
 //                    is false, and two calls at once, on any handles, are a violation
 //
@@ -66,6 +67,7 @@ private:
     struct Node {
         QString remoteName;
         QString comment;
+        QString address;
         int level = -1; // -1 the root
         std::vector<int> children;
         bool openFail = false;

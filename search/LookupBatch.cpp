@@ -10,6 +10,11 @@
 namespace kestrane {
 
 struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
+    // What a lookup delivers: its answer, and its account when the batch keeps them.
+    struct Answer {
+        QString text;
+        LookupAccount account;
+    };
     // What a worker holds of one lookup; only the hand-off in it changes.
     struct Call {
         Call(size_t number, Kind k, const QString &t, SearchWindow &window)
@@ -19,7 +24,7 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
         const size_t id;
         const Kind kind;
         const QString text;
-        Handoff<QString> handoff;
+        Handoff<Answer> handoff;
     };
     struct Lookup {
         std::shared_ptr<Call> call;
@@ -31,6 +36,7 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
     std::shared_ptr<WorkerPool> pool;
     std::shared_ptr<Resolver> resolver;
     int inFlightLimit = 0;
+    bool accounts = false;
     int inFlight = 0;    // submitted and neither answered nor given up
     bool closed = false; // Close: lookups added from now on are given up at once
     size_t nextToStart = 0;
@@ -89,7 +95,7 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
                 pool->Submit([self = shared_from_this(), call] { self->Run(*call); });
             } catch (...) {
                 // No thread could be started: the lookup fails like any other.
-                if (call->handoff.Start() && call->handoff.Report([](QString &) {}))
+                if (call->handoff.Start() && call->handoff.Report([](Answer &) {}))
                     Settled(call->id);
             }
         }
@@ -101,13 +107,23 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
         if (!call.handoff.Start())
             return; // given up before it started
         QString answer;
+        LookupAccount account;
         try {
-            answer = call.kind == Kind::Forward ? resolver->GetIPFromHostName(call.text)
-                                                : resolver->GetHostNameFromIP(call.text);
+            if (!accounts)
+                answer = call.kind == Kind::Forward ? resolver->GetIPFromHostName(call.text)
+                                                    : resolver->GetHostNameFromIP(call.text);
+            else if (call.kind == Kind::Forward)
+                answer = resolver->AccountedIPFromHostName(call.text, account);
+            else
+                answer = resolver->AccountedHostNameFromIP(call.text, account);
         } catch (...) {
             answer.clear();
+            account = LookupAccount{};
         }
-        if (call.handoff.Report([&](QString &out) { out = std::move(answer); }))
+        if (call.handoff.Report([&](Answer &out) {
+                out.text = std::move(answer);
+                out.account = std::move(account);
+            }))
             Settled(call.id);
         // else given up meanwhile: the answer is dropped, and its place was freed then
     }
@@ -131,12 +147,13 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
 };
 
 LookupBatch::LookupBatch(SearchWindow &window, std::shared_ptr<WorkerPool> pool, std::shared_ptr<Resolver> resolver,
-                         int deadlineMs, int inFlight)
+                         int deadlineMs, int inFlight, bool accounts)
     : m_window(window), m_deadlineMs(deadlineMs), d(std::make_shared<Shared>())
 {
     d->pool = std::move(pool);
     d->resolver = std::move(resolver);
     d->inFlightLimit = std::max(inFlight, 0);
+    d->accounts = accounts;
 }
 
 LookupBatch::~LookupBatch()
@@ -161,7 +178,7 @@ int LookupBatch::Add(Kind kind, const QString &text)
             l.submitted = true;
             l.settled = true;
             l.call->handoff.Start();
-            l.call->handoff.Report([](QString &) {});
+            l.call->handoff.Report([](Shared::Answer &) {});
         }
         d->lookups.push_back(std::move(l));
         start = d->TakeStartable();
@@ -183,18 +200,41 @@ QString LookupBatch::Await(int id)
     }
     if (startNow)
         d->Submit({startNow});
-    Handoff<QString> &handoff = call->handoff;
+    Handoff<Shared::Answer> &handoff = call->handoff;
     // Most answers (a hosts file, a cached name) are there already or come within
     // microseconds: look a few times before going to wait for events.
     HandoffPatience patience;
     patience.deadlineMs = m_deadlineMs;
     patience.spinChecks = SpinChecks;
-    const HandoffEnd end = handoff.Await([](const QString &) { return false; }, patience);
+    const HandoffEnd end = handoff.Await([](const Shared::Answer &) { return false; }, patience);
     if (end == HandoffEnd::Ready)
-        return handoff.Locked([](const QString &answer) { return answer; });
+        return handoff.Locked([](const Shared::Answer &answer) { return answer.text; });
     // Past its deadline, or given up meanwhile: the empty text, and its place goes to the next.
     d->Settled(size_t(id));
     return {};
+}
+
+LookupAccount LookupBatch::Account(int id) const
+{
+    std::shared_ptr<Shared::Call> call;
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->accounts || id < 0 || size_t(id) >= d->lookups.size())
+            return {};
+        call = d->lookups[size_t(id)].call;
+    }
+    // Done and Abandoned are final: the payload no longer changes once either is seen.
+    const HandoffState state = call->handoff.State();
+    LookupAccount account;
+    if (state == HandoffState::Done)
+        account = call->handoff.Locked([](const Shared::Answer &answer) { return answer.account; });
+    if (account.key.isEmpty()) {
+        // Given up, or failed without a word from the resolver: what the run knows of it.
+        account.reverse = call->kind == Kind::Reverse;
+        account.key = call->text;
+    }
+    account.givenUp = state == HandoffState::Abandoned;
+    return account;
 }
 
 void LookupBatch::GiveUp()

@@ -14,6 +14,9 @@
 // delivers: its worker drops the answer when the call returns and touches nothing of the run. The resolver
 // and the pool stay alive for such late workers through the shared state they hold.
 //
+// With `accounts`, each lookup asks the resolver for its account as well (Resolver::Accounted*)
+// and keeps it with the answer, for Account(): one per lookup, freed with the batch.
+//
 // Used on the window's thread only.
 #include "SearchWindow.h"
 #include "WorkerPool.h"
@@ -30,7 +33,7 @@ public:
     enum class Kind { Forward, Reverse }; // host name to address, address to host name
 
     LookupBatch(SearchWindow &window, std::shared_ptr<WorkerPool> pool, std::shared_ptr<Resolver> resolver,
-                int deadlineMs, int inFlight);
+                int deadlineMs, int inFlight, bool accounts = false);
     // Gives up every lookup not answered yet.
     ~LookupBatch();
     LookupBatch(const LookupBatch &) = delete;
@@ -50,6 +53,10 @@ public:
     // The deadline of the lookups whose answers are awaited from now on (still counted from
     // each one's start on a worker).
     void SetDeadline(int deadlineMs) { m_deadlineMs = deadlineMs; }
+    // The account of lookup `id` once it was awaited: the resolver's, or for a lookup given up
+    // (givenUp) or one that failed without a word from the resolver, its key and no sources. A
+    // batch without accounts gives an empty account.
+    LookupAccount Account(int id) const;
 
     int Count() const;
     // True when lookup `id` was handed to a worker (or answered without one).

@@ -55,7 +55,7 @@ std::vector<size_t> HostNameMatches(const QString &itemText, TNetTreeArr &invent
     return matches;
 }
 
-int MatchIPAddressName(const QString &itemText, const QString &hostName, TNetTreeArr &inventory)
+int MatchIPAddressName(const QString &itemText, const QString &hostName, TNetTreeArr &inventory, size_t *marked)
 {
     QString shortName = hostName;
     const qsizetype dot = shortName.indexOf(QLatin1Char('.'));
@@ -65,7 +65,8 @@ int MatchIPAddressName(const QString &itemText, const QString &hostName, TNetTre
         return 0;
     const CompiledPattern pattern(shortName);
     const uint8_t parts = pattern.kind() == CompiledPattern::Kind::Exact ? NameKey : 0;
-    for (TNetTree &entry : inventory) {
+    for (size_t i = 0; i < inventory.size(); ++i) {
+        TNetTree &entry = inventory[i];
         Prepare(entry, parts);
         // An entry that its provider saw at another address is another machine of that name.
         if (!pattern.Matches(entry.Name, entry.Cache.nameKey)
@@ -73,6 +74,8 @@ int MatchIPAddressName(const QString &itemText, const QString &hostName, TNetTre
             continue;
         entry.IP = itemText;
         entry.Found = true;
+        if (marked != nullptr)
+            *marked = i;
         return 1;
     }
     return 0;
@@ -102,25 +105,31 @@ QString ComputerRowText(const TNetTree &entry)
     return entry.Name + QLatin1Char(';') + entry.IP + QLatin1Char(';') + entry.Comment;
 }
 
-void BuildDomainTree(SearchWindow &window, const TNetTreeArr &inventory)
+void BuildDomainTree(SearchWindow &window, const TNetTreeArr &inventory, const ComputerRowAdded &rowAdded)
 {
     RowHandle provider = nullptr;
     RowHandle domain = nullptr;
-    for (const TNetTree &entry : inventory) {
+    const QString *providerName = nullptr;
+    const QString *domainName = nullptr;
+    for (size_t i = 0; i < inventory.size(); ++i) {
+        const TNetTree &entry = inventory[i];
         switch (entry.Level) {
         case 0:
             provider = window.AddRootRow(entry.Name);
+            providerName = &entry.Name;
             break;
         case 1:
             domain = provider != nullptr ? window.AddChildRow(provider, entry.Name) : window.AddRootRow(entry.Name);
+            domainName = &entry.Name;
             break;
         case 2:
             if (entry.Found) {
                 const QString text = ComputerRowText(entry);
-                if (domain != nullptr)
-                    window.AddChildRow(domain, text);
-                else
-                    window.AddRootRow(text);
+                const RowHandle row = domain != nullptr ? window.AddChildRow(domain, text) : window.AddRootRow(text);
+                if (rowAdded) {
+                    rowAdded(row, i, provider != nullptr ? *providerName : QString(),
+                             domain != nullptr ? *domainName : QString());
+                }
             }
             break;
         default:

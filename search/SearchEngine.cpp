@@ -10,6 +10,7 @@
 #include "WorkerPool.h"
 
 #include "platform/DiscoveredAddressBook.h"
+#include "platform/HardwareAddresses.h"
 #include "platform/NetworkBrowser.h"
 #include "platform/Resolver.h"
 #include "rules/TextRules.h"
@@ -47,6 +48,8 @@ struct SearchEngine::Impl {
     SearchLookAhead lookAhead;
     std::shared_ptr<WorkerPool> workers;
     std::shared_ptr<DiscoveredAddressBook> discovered;
+    std::shared_ptr<HardwareAddresses> hardware;
+    bool accounts = true; // SetAccounts
     // The Cancel flag of the current (or last) run; a fresh one per run, shared with its browse
     // workers, which may outlive the run and the engine.
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -73,6 +76,14 @@ struct SearchEngine::Impl {
     // Clears the item's mark before its lookup; returns its kind.
     int32_t BeginItem(int index);
     void ItemNotFound(int index, int32_t kind);
+
+    // Accounts.
+    HardwareAccount HardwareOf(const QString &address) const
+    {
+        return hardware && !address.isEmpty() ? hardware->Of(address) : HardwareAccount{};
+    }
+    // The window gets the account of item `index`, which the run is done with.
+    void ItemDone(int index, bool itemFound, int rows, LookupAccount lookup, HardwareAccount itemHardware);
 };
 
 // The run's lookups, which Cancel reaches while they exist. Without look-ahead none starts
@@ -81,7 +92,9 @@ struct SearchEngine::Impl {
 class SearchEngine::Impl::RunLookups : public LookupBatch {
 public:
     explicit RunLookups(Impl &run)
-        : LookupBatch(run.window, run.workers, run.resolver, run.deadlines.lookupMs, run.lookAhead.lookups), m_run(run)
+        : LookupBatch(run.window, run.workers, run.resolver, run.deadlines.lookupMs, run.lookAhead.lookups,
+                      run.accounts),
+          m_run(run)
     {
         m_run.runLookups = this;
         if (m_run.ending)
@@ -117,6 +130,9 @@ void SearchEngine::Impl::Frame(const SearchRequest &request)
     ending = false;
     if (discovered)
         discovered->Clear();
+    if (hardware)
+        hardware->Clear();
+    window.ClearItemAccounts();
     if (resolver)
         resolver->BeginRun();
     window.SetSearchGroupEnabled(false);
@@ -184,6 +200,20 @@ void SearchEngine::Impl::ItemNotFound(int index, int32_t kind)
     list.SetKindTag(index, kind | NotFoundMark);
 }
 
+void SearchEngine::Impl::ItemDone(int index, bool itemFound, int rows, LookupAccount lookup,
+                                  HardwareAccount itemHardware)
+{
+    ItemAccount account;
+    account.visited = true;
+    account.found = itemFound;
+    account.rows = rows;
+    account.lookup = std::move(lookup);
+    account.hardware = std::move(itemHardware);
+    if (!itemFound && resolver)
+        account.facts = resolver->Facts();
+    window.SetItemAccount(index, account);
+}
+
 void SearchEngine::Impl::QuickMode()
 {
     const int count = list.ItemCount();
@@ -201,7 +231,8 @@ void SearchEngine::Impl::QuickMode()
             lookupOf[size_t(i)] = lookups.Add(LookupBatch::Kind::Reverse, list.ItemText(i));
     }
 
-    for (int i = 0; i < count && i < list.ItemCount(); ++i) {
+    int i = 0;
+    for (; i < count && i < list.ItemCount(); ++i) {
         if (!list.Checked(i))
             continue;
         window.Yield();
@@ -223,11 +254,34 @@ void SearchEngine::Impl::QuickMode()
             name = CutAtFirstDot(lookups.Await(lookupOf[size_t(i)]));
             itemFound = !name.isEmpty();
         }
+        LookupAccount lookup;
+        HardwareAccount itemHardware;
+        if (accounts) {
+            if (lookupOf[size_t(i)] >= 0)
+                lookup = lookups.Account(lookupOf[size_t(i)]);
+            itemHardware = HardwareOf(address);
+        }
         if (itemFound) {
             ++found;
-            window.AddRootRow(LocaleUpper(name) + QLatin1Char(';') + address);
+            const RowHandle row = window.AddRootRow(LocaleUpper(name) + QLatin1Char(';') + address);
+            if (accounts) {
+                RowAccount account;
+                account.address = address;
+                account.lookup = lookup;
+                account.hardware = itemHardware;
+                window.SetRowAccount(row, account);
+            }
         } else {
             ItemNotFound(i, kind);
+        }
+        if (accounts)
+            ItemDone(i, itemFound, 0, std::move(lookup), std::move(itemHardware));
+    }
+    // The items a Cancel left: their accounts say so.
+    if (accounts) {
+        for (; i < count && i < list.ItemCount(); ++i) {
+            if (list.Checked(i))
+                window.SetItemAccount(i, ItemAccount{});
         }
     }
 }
@@ -321,6 +375,14 @@ void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &
         }
     }
 
+    // With accounts, where each entry's address came from: the lookup that gave it, or its
+    // provider; the last item to match an entry sets both its address and this.
+    constexpr int FromProvider = -1;
+    constexpr int NoAddress = -2;
+    std::vector<int> addressOf;
+    if (accounts)
+        addressOf.assign(inventory.size(), NoAddress);
+
     for (int i = 0; i < count && i < list.ItemCount(); ++i) {
         if (!list.Checked(i))
             continue;
@@ -333,25 +395,51 @@ void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &
                 const int lookup = forwardOf[size_t(i)][m];
                 inventory[entries[m]].IP = lookup < 0 ? inventory[entries[m]].ProviderIP : lookups.Await(lookup);
                 inventory[entries[m]].Found = true;
+                if (accounts)
+                    addressOf[entries[m]] = lookup < 0 ? FromProvider : lookup;
             }
             matches = int(entries.size());
         } else if (kind == KindIPAddress) {
-            matches = MatchIPAddressName(list.ItemText(i), lookups.Await(lookupOf[size_t(i)]), inventory);
+            size_t marked = 0;
+            matches = MatchIPAddressName(list.ItemText(i), lookups.Await(lookupOf[size_t(i)]), inventory, &marked);
+            if (accounts && matches > 0)
+                addressOf[marked] = lookupOf[size_t(i)];
         }
         found += matches;
         if (matches == 0)
             ItemNotFound(i, kind);
+        if (accounts) {
+            const bool ip = kind == KindIPAddress;
+            ItemDone(i, matches > 0, matches, ip ? lookups.Account(lookupOf[size_t(i)]) : LookupAccount{},
+                     ip ? HardwareOf(list.ItemText(i)) : HardwareAccount{});
+        }
     }
 
-    BuildDomainTree(window, inventory);
+    ComputerRowAdded rowAdded;
+    if (accounts) {
+        rowAdded = [&](RowHandle row, size_t e, const QString &provider, const QString &domain) {
+            RowAccount account;
+            account.provider = provider;
+            account.domain = domain;
+            account.address = inventory[e].IP;
+            if (addressOf[e] == FromProvider)
+                account.fromProvider = true;
+            else if (addressOf[e] >= 0)
+                account.lookup = lookups.Account(addressOf[e]);
+            account.hardware = HardwareOf(inventory[e].IP);
+            window.SetRowAccount(row, account);
+        };
+    }
+    BuildDomainTree(window, inventory, rowAdded);
 }
 
 SearchEngine::SearchEngine(SearchList &list, SearchWindow &window, std::shared_ptr<Resolver> resolver,
                            std::shared_ptr<NetworkBrowser> browser, SearchDeadlines deadlines,
                            SearchLookAhead lookAhead, std::shared_ptr<WorkerPool> workers,
-                           std::shared_ptr<DiscoveredAddressBook> discovered)
+                           std::shared_ptr<DiscoveredAddressBook> discovered,
+                           std::shared_ptr<HardwareAddresses> hardware)
     : d(std::make_unique<Impl>(Impl{list, window, std::move(resolver), std::move(browser), deadlines, lookAhead,
-                                    std::move(workers), std::move(discovered)}))
+                                    std::move(workers), std::move(discovered), std::move(hardware)}))
 {
     if (!d->workers)
         throw std::invalid_argument("SearchEngine: no worker pool");
@@ -369,6 +457,11 @@ void SearchEngine::Search(const SearchRequest &request)
         ~Running() { flag = false; }
     } running{d->running};
     d->Frame(request);
+}
+
+void SearchEngine::SetAccounts(bool on)
+{
+    d->accounts = on;
 }
 
 void SearchEngine::Cancel()

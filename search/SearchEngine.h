@@ -9,6 +9,7 @@
 namespace kestrane {
 
 class DiscoveredAddressBook;
+class HardwareAddresses;
 class SearchList;
 class Resolver;
 class NetworkBrowser;
@@ -54,12 +55,29 @@ public:
     // keeps them alive on its worker thread until it returns. The calls run on `workers`, the
     // program's pool, which the engine requires (std::invalid_argument without one). `discovered`, the
     // addresses the browser's providers record for the resolver, is emptied as each run
-    // begins: what a run found answers that run's lookups and no later ones.
+    // begins: what a run found answers that run's lookups and no later ones. `hardware`, the
+    // hardware addresses the run's services record, is emptied as each run begins too.
     SearchEngine(SearchList &list, SearchWindow &window, std::shared_ptr<Resolver> resolver,
                  std::shared_ptr<NetworkBrowser> browser, SearchDeadlines deadlines = {},
                  SearchLookAhead lookAhead = {}, std::shared_ptr<WorkerPool> workers = {},
-                 std::shared_ptr<DiscoveredAddressBook> discovered = {});
+                 std::shared_ptr<DiscoveredAddressBook> discovered = {},
+                 std::shared_ptr<HardwareAddresses> hardware = {});
     ~SearchEngine();
+
+    // Accounts (platform/Account.h), on by default: a run begins by clearing the window's item
+    // accounts, and gives the window
+    //  - each computer row's account right after adding the row: provider and domain (full
+    //    mode), where its address came from (the provider that saw it, or the lookup that found
+    //    it, with the lookup's account: the forward lookup of its name, or in quick mode and
+    //    for a full mode IP item the reverse lookup that named it), its hardware address;
+    //  - each checked item's account as the run is done with it: found or not, the rows it
+    //    matched (full mode), its own lookup's account, the hardware address of its address,
+    //    and for an item not found the resolver's facts of the run so far. Items that a Cancel
+    //    in quick mode left unvisited get an account that says so.
+    // A lookup given up has its key, givenUp and no sources. One account per row and item.
+    // Off, a run makes no accounts at all and asks the resolver only its plain calls; rows,
+    // marks, counters, status texts and yields are the same either way. Set between runs.
+    void SetAccounts(bool on);
 
     // The whole run. An error from inside is raised again after the clean-up.
     void Search(const SearchRequest &request);

@@ -61,6 +61,27 @@ void InMemorySearchWindow::SetRowText(RowHandle row, const QString &text)
     static_cast<Row *>(row)->text = text;
 }
 
+void InMemorySearchWindow::ClearItemAccounts()
+{
+    m_itemAccounts.clear();
+    ++m_itemAccountClears;
+}
+
+void InMemorySearchWindow::SetRowAccount(RowHandle row, const RowAccount &account)
+{
+    static_cast<Row *>(row)->account = std::make_unique<RowAccount>(account);
+}
+
+void InMemorySearchWindow::SetItemAccount(int item, const ItemAccount &account)
+{
+    m_itemAccounts[item] = account;
+}
+
+const RowAccount *InMemorySearchWindow::RowAccountOf(RowHandle row) const
+{
+    return static_cast<const Row *>(row)->account.get();
+}
+
 void InMemorySearchWindow::FocusAndExpandTree()
 {
     Note(QStringLiteral("expand"));

@@ -44,6 +44,9 @@ public:
     void SetSearchButtonEnabled(bool enabled) override;
     void SetCancelButtonEnabled(bool enabled) override;
     void RequestFinalSort() override;
+    void ClearItemAccounts() override;
+    void SetRowAccount(RowHandle row, const RowAccount &account) override;
+    void SetItemAccount(int item, const ItemAccount &account) override;
 
     // ---- What a test reads
     // The tree, one row per line, indented by two blanks per level, in the order rows were added.
@@ -55,6 +58,12 @@ public:
     QStringList Log() const { return m_log; }
     void ClearLog() { m_log.clear(); }
     bool LogYields = true; // a benchmark turns this off
+
+    // The accounts the run gave (not logged): a row's, or nullptr when it has none; the items'
+    // by their index, since the last ClearItemAccounts; how often a run cleared them.
+    const RowAccount *RowAccountOf(RowHandle row) const;
+    const std::map<int, ItemAccount> &ItemAccounts() const { return m_itemAccounts; }
+    int ItemAccountClears() const { return m_itemAccountClears; }
 
     int Yields() const { return m_yields; }
     int Waits() const { return m_waits; }
@@ -72,6 +81,7 @@ private:
     struct Row {
         QString text;
         Row *parent = nullptr;
+        std::unique_ptr<RowAccount> account;
         std::vector<std::unique_ptr<Row>> children;
     };
     static void DumpRow(const Row &row, int depth, QString &out);
@@ -82,6 +92,8 @@ private:
     std::vector<std::unique_ptr<Row>> m_roots;
     std::map<int, QString> m_panels;
     QStringList m_log;
+    std::map<int, ItemAccount> m_itemAccounts;
+    int m_itemAccountClears = 0;
     int m_yields = 0;
     int m_waits = 0;
     bool m_waitCursor = false;
