@@ -63,9 +63,9 @@ RealNetwork MakeRealNetwork()
     // NetBIOS neighbourhood; the last three record the computers they find into the book. The
     // book answers a name from its oldest section first: a Windows name belongs to NetBIOS before
     // any WS-Discovery host that claims it.
-    const auto netbiosSection = net.discovered->Section();
-    const auto wsdSection = net.discovered->Section();
-    const auto mdnsSection = net.discovered->Section();
+    const auto netbiosSection = net.discovered->Section(QString::fromLatin1(NetbiosProviderName));
+    const auto wsdSection = net.discovered->Section(QString::fromLatin1(WsdProviderName));
+    const auto mdnsSection = net.discovered->Section(QString::fromLatin1(MdnsProviderName));
     net.browser = std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{
         MakeSmbProvider(), MakeWsdProvider(wsdSection), MakeMdnsProvider({}, mdnsSection),
         MakeNetbiosProvider({}, netbiosSection)});

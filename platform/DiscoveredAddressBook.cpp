@@ -23,6 +23,7 @@ struct DiscoveredAddressBook::Shared {
         QHash<QString, QString> byName;    // upper-cased name (with its domain) -> dotted address
         QHash<QString, QString> byAddress; // dotted address -> name as recorded
         uint64_t run = 0;                  // the book's run the section last began in
+        QString provider;                  // whose section it is
     };
     std::mutex mutex;
     uint64_t run = 0;              // raised by every Clear()
@@ -37,8 +38,10 @@ public:
     void BeginWalk() override
     {
         std::lock_guard lock(m_shared->mutex);
-        m_shared->sections[m_index] = {};
-        m_shared->sections[m_index].run = m_shared->run;
+        Shared::Entries &entries = m_shared->sections[m_index];
+        entries.byName.clear();
+        entries.byAddress.clear();
+        entries.run = m_shared->run;
     }
 
     void Record(const QString &name, const QString &domain, uint32_t address) override
@@ -65,11 +68,12 @@ DiscoveredAddressBook::DiscoveredAddressBook() : m_shared(std::make_shared<Share
 
 DiscoveredAddressBook::~DiscoveredAddressBook() = default;
 
-std::shared_ptr<DiscoveredAddresses> DiscoveredAddressBook::Section()
+std::shared_ptr<DiscoveredAddresses> DiscoveredAddressBook::Section(const QString &provider)
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->sections.emplace_back();
     m_shared->sections.back().run = m_shared->run;
+    m_shared->sections.back().provider = provider;
     return std::make_shared<SectionImpl>(m_shared, m_shared->sections.size() - 1);
 }
 
@@ -77,30 +81,51 @@ void DiscoveredAddressBook::Clear()
 {
     std::lock_guard lock(m_shared->mutex);
     ++m_shared->run;
-    for (Shared::Entries &entries : m_shared->sections)
-        entries = {};
+    for (Shared::Entries &entries : m_shared->sections) {
+        entries.byName.clear();
+        entries.byAddress.clear();
+        entries.run = 0;
+    }
 }
 
 QString DiscoveredAddressBook::AddressOf(const QString &name)
+{
+    QString provider;
+    return AddressWithProvider(name, provider);
+}
+
+QString DiscoveredAddressBook::NameOf(const QString &address)
+{
+    QString provider;
+    return NameWithProvider(address, provider);
+}
+
+QString DiscoveredAddressBook::AddressWithProvider(const QString &name, QString &provider)
 {
     const QString key = name.toUpper();
     std::lock_guard lock(m_shared->mutex);
     for (const Shared::Entries &entries : m_shared->sections) {
         const auto it = entries.byName.constFind(key);
-        if (it != entries.byName.cend())
+        if (it != entries.byName.cend()) {
+            provider = entries.provider;
             return *it;
+        }
     }
+    provider.clear();
     return {};
 }
 
-QString DiscoveredAddressBook::NameOf(const QString &address)
+QString DiscoveredAddressBook::NameWithProvider(const QString &address, QString &provider)
 {
     std::lock_guard lock(m_shared->mutex);
     for (const Shared::Entries &entries : m_shared->sections) {
         const auto it = entries.byAddress.constFind(address);
-        if (it != entries.byAddress.cend())
+        if (it != entries.byAddress.cend()) {
+            provider = entries.provider;
             return *it;
+        }
     }
+    provider.clear();
     return {};
 }
 

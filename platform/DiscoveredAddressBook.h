@@ -53,14 +53,18 @@ public:
     DiscoveredAddressBook();
     ~DiscoveredAddressBook() override;
 
-    // A new section; it lives as long as the book or the last holder of it.
-    std::shared_ptr<DiscoveredAddresses> Section();
+    // A new section for the provider named `provider` (as its rows name it; the book's answers
+    // say so); it lives as long as the book or the last holder of it.
+    std::shared_ptr<DiscoveredAddresses> Section(const QString &provider = QString());
     // A search run begins.
     void Clear();
 
     QString AddressOf(const QString &name) override;
     // The name as recorded.
     QString NameOf(const QString &address) override;
+    // The same, with the name of the provider whose section answered.
+    QString AddressWithProvider(const QString &name, QString &provider) override;
+    QString NameWithProvider(const QString &address, QString &provider) override;
 
 private:
     struct Shared;

@@ -14,6 +14,18 @@ public:
     virtual QString AddressOf(const QString &name) = 0;
     // The name known for a dotted IPv4 address, or empty.
     virtual QString NameOf(const QString &address) = 0;
+    // The same answers, with who recorded them (a provider's name, as its rows name it) for a
+    // lookup's account; empty when the source cannot say.
+    virtual QString AddressWithProvider(const QString &name, QString &provider)
+    {
+        provider.clear();
+        return AddressOf(name);
+    }
+    virtual QString NameWithProvider(const QString &address, QString &provider)
+    {
+        provider.clear();
+        return NameOf(address);
+    }
 };
 
 } // namespace kestrane

@@ -26,6 +26,16 @@ public:
     virtual QString AccountedHostNameFromIP(const QString &ipAddress, LookupAccount &account);
     // What the current run learnt of the sources as a whole; by default nothing.
     virtual RunFacts Facts() const { return {}; }
+    // The detail of a system resolver's outcome in an account (SourceAccount::detail): "hosts
+    // file" when that answered `key` with `answer`, otherwise the DNS server(s) the platform
+    // names; by default nothing. `answer` is empty for a lookup it did not answer.
+    virtual QString SystemDetail(bool reverse, const QString &key, const QString &answer)
+    {
+        Q_UNUSED(reverse);
+        Q_UNUSED(key);
+        Q_UNUSED(answer);
+        return {};
+    }
 };
 
 } // namespace kestrane

@@ -1,5 +1,8 @@
 #include "SystemResolver.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -33,7 +36,103 @@ bool LookUp(Call call, hostent &storage, std::vector<char> &buffer)
     }
 }
 
+// The first `MaxConfigBytes` of a file, line by line, without comments; nothing when unreadable.
+QStringList ConfigLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.read(SystemResolver::MaxConfigBytes)).split(u'\n');
+    static const QRegularExpression commentStart(QStringLiteral("[#;]"));
+    for (QString &line : lines) {
+        const qsizetype comment = line.indexOf(commentStart);
+        if (comment >= 0)
+            line.truncate(comment);
+    }
+    return lines;
+}
+
+bool IsAddressText(const QString &text, int family)
+{
+    const QByteArray bytes = text.toLatin1();
+    unsigned char out[16];
+    return text.size() <= 64 && inet_pton(family, bytes.constData(), out) == 1;
+}
+
 } // namespace
+
+SystemResolver::SystemResolver(QString resolvConf, QString hosts)
+    : m_resolvConf(std::move(resolvConf)), m_hosts(std::move(hosts))
+{
+}
+
+void SystemResolver::BeginRun()
+{
+    std::lock_guard lock(m_mutex);
+    m_loaded = false;
+    m_config = {};
+}
+
+const SystemResolver::Config &SystemResolver::Loaded()
+{
+    if (m_loaded)
+        return m_config;
+    m_loaded = true;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (const QString &line : ConfigLines(m_resolvConf)) {
+        const QStringList words = line.split(blanks, Qt::SkipEmptyParts);
+        if (words.size() >= 2 && words[0] == u"nameserver" && m_config.nameservers.size() < MaxNameservers
+            && (IsAddressText(words[1], AF_INET) || IsAddressText(words[1], AF_INET6)))
+            m_config.nameservers.append(words[1]);
+    }
+    for (const QString &line : ConfigLines(m_hosts)) {
+        const QStringList words = line.split(blanks, Qt::SkipEmptyParts);
+        if (words.size() < 2 || !IsAddressText(words[0], AF_INET))
+            continue;
+        QStringList &names = m_config.hostsByAddress[words[0]];
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            names.append(words[i]);
+            // The platform's resolver takes a name's first line.
+            const QString name = words[i].toLower();
+            if (!m_config.hostsByName.contains(name))
+                m_config.hostsByName.insert(name, words[0]);
+        }
+    }
+    return m_config;
+}
+
+QString SystemResolver::SystemDetail(bool reverse, const QString &key, const QString &answer)
+{
+    try {
+        std::lock_guard lock(m_mutex);
+        const Config &config = Loaded();
+        if (!answer.isEmpty()) {
+            const bool fromHosts = reverse ? config.hostsByAddress.value(key).contains(answer, Qt::CaseInsensitive)
+                                           : config.hostsByName.value(key.toLower()) == answer;
+            if (fromHosts)
+                return QStringLiteral("hosts file");
+        }
+        return config.nameservers.join(QStringLiteral(", "));
+    } catch (...) {
+        return {};
+    }
+}
+
+QString SystemResolver::AccountedIPFromHostName(const QString &hostName, LookupAccount &account)
+{
+    const QString answer = Resolver::AccountedIPFromHostName(hostName, account);
+    for (SourceAccount &source : account.sources)
+        source.detail = SystemDetail(false, hostName, answer);
+    return answer;
+}
+
+QString SystemResolver::AccountedHostNameFromIP(const QString &ipAddress, LookupAccount &account)
+{
+    const QString answer = Resolver::AccountedHostNameFromIP(ipAddress, account);
+    for (SourceAccount &source : account.sources)
+        source.detail = SystemDetail(true, ipAddress, answer);
+    return answer;
+}
 
 QString DottedIPv4(const unsigned char bytes[4])
 {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <set>
 
@@ -196,17 +197,18 @@ std::function<bool(const DnsRecord &)> TakeAddress(std::optional<uint32_t> &out)
 
 // Adds a node status request to `address`; a reply fills `status`. With `needName` a reply
 // without a usable computer name finishes the probe without an answer.
-void AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, bool needName,
-                   std::optional<NodeStatus> &status)
+// The probe, or null when none could be sent.
+Probe *AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, bool needName,
+                     std::optional<NodeStatus> &status)
 {
     Probe *probe = exchange.Add(LanProtocol::Netbios, NetbiosPort);
     if (probe == nullptr)
-        return;
+        return nullptr;
     // Connected: only that host's replies reach the socket, and a host with nothing on the
     // port refuses at once.
     if (!probe->socket->Connect(address, NetbiosPort)) {
         probe->refused = true;
-        return;
+        return nullptr;
     }
     const uint16_t id = ids.Next();
     probe->targets = {{address, NetbiosPort, nullptr}};
@@ -222,9 +224,52 @@ void AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, bo
         status = std::move(reply);
         return RoundProtocol::Verdict::Answer;
     };
+    return probe;
+}
+
+// A negative reply to one of our queries `ids`: a response with "no such name" (rcode 3, which
+// is NXDOMAIN in DNS and NAM_ERR in NetBIOS). The transport checked where it came from.
+bool IsRefusal(QByteArrayView packet, std::initializer_list<uint16_t> ids, Dialect dialect)
+{
+    constexpr int NoSuchName = 3;
+    const auto message = ParseDnsMessage(packet, dialect);
+    return message && message->IsResponse() && message->Opcode() == 0 && message->Rcode() == NoSuchName
+        && std::find(ids.begin(), ids.end(), message->id) != ids.end();
+}
+
+// Notes what a probe heard for the lookup's account: an answer (a machine's own answer for
+// itself replaces another's that named it), or a refusal while it has none.
+void NoteAnswer(LanHeard &heard, const QString &text, uint32_t from, bool own)
+{
+    if (heard.what == LanHeard::What::Answered && !own)
+        return;
+    if (heard.what == LanHeard::What::Answered && heard.text == text && heard.from == from)
+        return;
+    heard = {LanHeard::What::Answered, text, from, Clock::now()};
+}
+
+void NoteRefusal(LanHeard &heard, uint32_t from)
+{
+    if (heard.what == LanHeard::What::Silent)
+        heard = {LanHeard::What::Refused, QString(), from, Clock::now()};
 }
 
 } // namespace
+
+LanHeard *LanAnswer::Of(LanProtocol which)
+{
+    switch (which) {
+    case LanProtocol::Netbios:
+        return &netbios;
+    case LanProtocol::Llmnr:
+        return &llmnr;
+    case LanProtocol::Mdns:
+        return &mdns;
+    case LanProtocol::None:
+        break;
+    }
+    return nullptr;
+}
 
 bool ForwardAnswers::Offer(const Heard &heard)
 {
@@ -285,21 +330,37 @@ LanAnswer ForwardOnLan(const ForwardPlan &plan, const LanQueryOptions &options, 
         plan.llmnr ? AddMulticast(exchange, LanProtocol::Llmnr, LlmnrGroup, LlmnrPort, 1, options, nullptr) : nullptr;
     Probe *mdns =
         plan.mdns ? AddMulticast(exchange, LanProtocol::Mdns, MdnsGroup, MdnsPort, 255, options, nullptr) : nullptr;
+    // The transaction ids of each probe's queries, for telling its refusals.
+    uint16_t queryIds[3][2] = {};
     if (netbios != nullptr) {
-        const uint16_t workstationId = ids.Next();
-        netbios->query = MakeNameQuery(workstationId, ids.Next(), *plan.netbios, TakeNamed(named));
+        queryIds[0][0] = ids.Next();
+        queryIds[0][1] = ids.Next();
+        netbios->query = MakeNameQuery(queryIds[0][0], queryIds[0][1], *plan.netbios, TakeNamed(named));
     }
-    if (llmnr != nullptr)
-        llmnr->query = MakeDnsQuery(ids.Next(), *plan.llmnr, rr::A, TakeAddress(named));
-    if (mdns != nullptr)
-        mdns->query = MakeDnsQuery(ids.Next(), *plan.mdns, rr::A, TakeAddress(named));
+    if (llmnr != nullptr) {
+        queryIds[1][0] = queryIds[1][1] = ids.Next();
+        llmnr->query = MakeDnsQuery(queryIds[1][0], *plan.llmnr, rr::A, TakeAddress(named));
+    }
+    if (mdns != nullptr) {
+        queryIds[2][0] = queryIds[2][1] = ids.Next();
+        mdns->query = MakeDnsQuery(queryIds[2][0], *plan.mdns, rr::A, TakeAddress(named));
+    }
+    int slot = 0;
     for (Probe *probe : {netbios, llmnr, mdns}) {
-        if (probe == nullptr)
+        const uint16_t *own = queryIds[slot++];
+        if (probe == nullptr || probe->query.packets.empty())
             continue;
-        probe->accept = [probe, &named, &answers](QByteArrayView packet, uint32_t from) {
+        LanHeard &heard = *answer.Of(probe->protocol);
+        heard.what = LanHeard::What::Silent;
+        const Dialect dialect = probe->protocol == LanProtocol::Netbios ? Dialect::Netbios : Dialect::Dns;
+        probe->accept = [probe, &named, &answers, &heard, own, dialect](QByteArrayView packet, uint32_t from) {
             named.reset();
-            if (!probe->query.answered(packet) || !named)
+            if (!probe->query.answered(packet) || !named) {
+                if (IsRefusal(packet, {own[0], own[1]}, dialect))
+                    NoteRefusal(heard, from);
                 return RoundProtocol::Verdict::Ignore;
+            }
+            NoteAnswer(heard, DottedText(*named), from, *named == from);
             return answers.Offer({probe->protocol, *named, from}) ? RoundProtocol::Verdict::Answer
                                                                   : RoundProtocol::Verdict::Ignore;
         };
@@ -310,6 +371,8 @@ LanAnswer ForwardOnLan(const ForwardPlan &plan, const LanQueryOptions &options, 
         answer.text = DottedText(taken->address);
         answer.protocol = taken->protocol;
         answer.from = taken->from;
+        // The account shows what was taken, also where the protocol heard another answer first.
+        NoteAnswer(*answer.Of(taken->protocol), answer.text, taken->from, true);
     }
     return answer;
 }
@@ -324,23 +387,40 @@ LanAnswer ReverseOnLan(uint32_t address, const LanQueryOptions &options, Clock::
     TransactionIds ids;
     std::optional<NodeStatus> status;
     QString mdnsText;
-    if (options.netbios)
-        AddNodeStatus(exchange, ids, address, true, status);
+    Probe *netbios = options.netbios ? AddNodeStatus(exchange, ids, address, true, status) : nullptr;
+    if (netbios != nullptr) {
+        // A reply without a computer name is the host's refusal.
+        answer.netbios.what = LanHeard::What::Silent;
+        netbios->accept = [inner = std::move(netbios->accept), &heard = answer.netbios](QByteArrayView packet,
+                                                                                        uint32_t from) {
+            const RoundProtocol::Verdict verdict = inner(packet, from);
+            if (verdict == RoundProtocol::Verdict::Finished)
+                NoteRefusal(heard, from);
+            return verdict;
+        };
+    }
     Probe *mdns = options.mdns ? AddMulticast(exchange, LanProtocol::Mdns, MdnsGroup, MdnsPort, 255, options,
                                               InterfaceFor(options.interfaces, address))
                                : nullptr;
     if (mdns != nullptr) {
-        mdns->query = MakeDnsQuery(ids.Next(), ReverseName(address), rr::PTR, [&mdnsText](const DnsRecord &record) {
+        const uint16_t id = ids.Next();
+        mdns->query = MakeDnsQuery(id, ReverseName(address), rr::PTR, [&mdnsText](const DnsRecord &record) {
             const auto name = DnsNameText(record.target);
             if (!name)
                 return false;
             mdnsText = *name;
             return true;
         });
-        mdns->accept = [mdns, address](QByteArrayView packet, uint32_t from) {
+        if (!mdns->query.packets.empty())
+            answer.mdns.what = LanHeard::What::Silent;
+        mdns->accept = [mdns, address, id, &heard = answer.mdns](QByteArrayView packet, uint32_t from) {
             if (!ReverseAnswerBelieved(address, from))
                 return RoundProtocol::Verdict::Ignore;
-            return mdns->query.answered(packet) ? RoundProtocol::Verdict::Answer : RoundProtocol::Verdict::Ignore;
+            if (mdns->query.answered(packet))
+                return RoundProtocol::Verdict::Answer;
+            if (IsRefusal(packet, {id}, Dialect::Dns))
+                NoteRefusal(heard, from);
+            return RoundProtocol::Verdict::Ignore;
         };
     }
     const Exchange::Outcome outcome = exchange.Run(deadline, interrupt);
@@ -349,6 +429,7 @@ LanAnswer ReverseOnLan(uint32_t address, const LanQueryOptions &options, Clock::
         answer.protocol = outcome.answered->protocol;
         answer.from = outcome.from;
         answer.text = answer.protocol == LanProtocol::Netbios ? status->computer : mdnsText;
+        NoteAnswer(*answer.Of(answer.protocol), answer.text, answer.from, true);
     }
     return answer;
 }

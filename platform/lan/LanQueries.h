@@ -39,6 +39,19 @@ struct LanQueryOptions {
 
 enum class LanProtocol { None, Netbios, Llmnr, Mdns };
 
+// What one protocol of a lookup heard, told apart at no cost beyond reading the replies that
+// came anyway: no packet and no wait more. A protocol whose query never went out stays
+// NotAsked; one asked that heard nothing by the lookup's end (its deadline, another protocol's
+// answer, an interrupt) is Silent. Refused: a negative reply to our query (NXDOMAIN from LLMNR
+// or multicast DNS, a NetBIOS negative name query response, a node status reply without a
+// computer name), and no answer after it.
+struct LanHeard {
+    enum class What { NotAsked, Silent, Refused, Answered } what = What::NotAsked;
+    QString text;           // Answered: the address or name it gave (a forward answer may name another host)
+    uint32_t from = 0;      // Answered or Refused: the sender
+    Clock::time_point at{}; // when it came
+};
+
 struct LanAnswer {
     QString text; // dotted address (forward) or checked name (reverse); empty: none
     LanProtocol protocol = LanProtocol::None;
@@ -47,6 +60,13 @@ struct LanAnswer {
     // A NetBIOS node status answer: the unit ID it carried (the machine's hardware address, six
     // bytes), empty when none or another protocol answered.
     QByteArray unitId;
+    // Each protocol's own outcome; the one that gave `text` is Answered with it.
+    LanHeard netbios;
+    LanHeard llmnr;
+    LanHeard mdns;
+    // Null for LanProtocol::None.
+    LanHeard *Of(LanProtocol which);
+    const LanHeard *Of(LanProtocol which) const { return const_cast<LanAnswer *>(this)->Of(which); }
 };
 
 // The answers one forward lookup heard, and the one it takes. An answer whose address is its

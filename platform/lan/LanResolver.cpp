@@ -22,6 +22,7 @@ struct PendingCall {
     bool wanted = true; // its lookup still waits for it
     bool done = false;
     QString answer;
+    Clock::time_point doneAt{};
     int fd = -1; // the lookup's eventfd while it waits (wakes the LAN queries' poll)
 
     bool Answered() const { return done && !answer.isEmpty(); }
@@ -55,14 +56,72 @@ LanResolver::Origin OriginOf(lan::LanProtocol protocol)
     return LanResolver::Origin::None;
 }
 
-LanResolver::Outcome SystemOnly(const std::function<QString()> &lookup)
+constexpr lan::LanProtocol LanProtocols[] = {lan::LanProtocol::Netbios, lan::LanProtocol::Llmnr,
+                                             lan::LanProtocol::Mdns};
+
+int Slot(lan::LanProtocol protocol)
 {
-    QString text = lookup();
-    const auto origin = text.isEmpty() ? LanResolver::Origin::None : LanResolver::Origin::System;
-    return {std::move(text), origin};
+    return protocol == lan::LanProtocol::Netbios ? 0 : protocol == lan::LanProtocol::Llmnr ? 1 : 2;
+}
+
+AccountSource SourceOf(lan::LanProtocol protocol)
+{
+    switch (protocol) {
+    case lan::LanProtocol::Netbios:
+        return AccountSource::Netbios;
+    case lan::LanProtocol::Llmnr:
+        return AccountSource::Llmnr;
+    case lan::LanProtocol::Mdns:
+    case lan::LanProtocol::None:
+        break;
+    }
+    return AccountSource::Mdns;
+}
+
+int MsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return int(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count()));
+}
+
+// Why a forward lookup of `name` does not ask `protocol` (switched on when `on`), when the name
+// does not fit it; empty when it does.
+QString ForwardNotAsked(lan::LanProtocol protocol, const QString &name, bool on, bool fits)
+{
+    if (!on)
+        return QStringLiteral("turned off");
+    if (fits)
+        return {};
+    if (lan::IsMdnsName(name))
+        return QStringLiteral("a name ending in .local goes to multicast DNS only");
+    if (name.contains(u'.'))
+        return QStringLiteral("a name with dots goes to the system resolver only");
+    if (protocol == lan::LanProtocol::Netbios && name.size() > 15)
+        return QStringLiteral("a name longer than 15 characters");
+    return QStringLiteral("a name this protocol cannot carry");
 }
 
 } // namespace
+
+// What one lookup did, for its account. Filled by the lookup's own thread alone.
+struct LanResolver::Trace {
+    Clock::time_point start = Clock::now();
+    bool reverse = false;
+    // The address book: asked when the resolver has one and the key fits it.
+    bool bookAsked = false;
+    QString bookAnswer;
+    QString provider;
+    int bookMs = -1;
+    // Per LAN protocol (NetBIOS, LLMNR, multicast DNS): why it is not asked, before any query.
+    QString notAsked[3];
+    bool lanAsked = false; // the queries (or their stand-in) ran
+    lan::LanAnswer lan;
+    Clock::time_point lanEnd{};
+    Clock::time_point lanDeadline{};
+    // The system resolver.
+    enum class System { NotAsked, Pending, Done, Skipped, NoThread } system = System::NotAsked;
+    QString systemAnswer;
+    Clock::time_point systemAt{};
+};
 
 // What one run learnt of the system resolver.
 struct LanResolver::SystemCalls {
@@ -76,6 +135,20 @@ struct LanResolver::SystemCalls {
     // began or a system call of the run last answered.
     int misses = 0;
     bool silent = false;
+    // Lookups of the run whose queries heard a reply, per LAN protocol (NetBIOS, LLMNR, mDNS).
+    int replies[3] = {};
+
+    // With the mutex held: what a lookup of `lookupRun` heard on the LAN.
+    void Heard(uint64_t lookupRun, const lan::LanAnswer &answer)
+    {
+        if (lookupRun != run)
+            return;
+        for (lan::LanProtocol protocol : LanProtocols) {
+            const auto what = answer.Of(protocol)->what;
+            if (what == lan::LanHeard::What::Answered || what == lan::LanHeard::What::Refused)
+                ++replies[Slot(protocol)];
+        }
+    }
 
     // With the mutex held: a lookup passed its LAN deadline without its system answer.
     void Missed(const PendingCall &call)
@@ -106,6 +179,7 @@ struct LanResolver::SystemCalls {
         {
             std::lock_guard lock(mutex);
             call.answer = std::move(answer);
+            call.doneAt = Clock::now();
             call.done = true;
             if (!call.answer.isEmpty() && call.run == run) {
                 misses = 0;
@@ -121,19 +195,36 @@ struct LanResolver::SystemCalls {
 };
 
 LanResolver::LanResolver(LanResolverSettings settings, std::shared_ptr<Resolver> system,
-                         std::shared_ptr<LanAddressSource> source, std::shared_ptr<WorkerPool> pool)
+                         std::shared_ptr<LanAddressSource> source, std::shared_ptr<WorkerPool> pool,
+                         std::shared_ptr<HardwareAddresses> hardware)
     : m_settings(std::move(settings)), m_system(std::move(system)), m_source(std::move(source)),
       m_pool(pool ? std::move(pool) : WorkerPool::Create({1, std::chrono::milliseconds(20000)})),
-      m_calls(std::make_shared<SystemCalls>(m_settings.silentAfterMisses))
+      m_hardware(std::move(hardware)), m_calls(std::make_shared<SystemCalls>(m_settings.silentAfterMisses))
 {
 }
 
 void LanResolver::BeginRun()
 {
+    {
+        std::lock_guard lock(m_calls->mutex);
+        ++m_calls->run;
+        m_calls->misses = 0;
+        m_calls->silent = false;
+        std::fill(std::begin(m_calls->replies), std::end(m_calls->replies), 0);
+    }
+    if (m_system)
+        m_system->BeginRun();
+}
+
+RunFacts LanResolver::Facts() const
+{
     std::lock_guard lock(m_calls->mutex);
-    ++m_calls->run;
-    m_calls->misses = 0;
-    m_calls->silent = false;
+    RunFacts facts;
+    facts.netbiosAnswers = m_calls->replies[0];
+    facts.llmnrAnswers = m_calls->replies[1];
+    facts.mdnsAnswers = m_calls->replies[2];
+    facts.systemSilent = m_calls->silent;
+    return facts;
 }
 
 bool LanResolver::SystemSilent() const
@@ -152,6 +243,41 @@ QString LanResolver::GetHostNameFromIP(const QString &ipAddress)
     return peer::AcceptedNameOrEmpty(Reverse(ipAddress).text);
 }
 
+QString LanResolver::AccountedIPFromHostName(const QString &hostName, LookupAccount &account)
+{
+    Trace trace;
+    const Outcome outcome = Forward(hostName, &trace);
+    try {
+        account = Account(hostName, outcome, trace);
+    } catch (...) {
+        account = LookupAccount{};
+    }
+    return outcome.text;
+}
+
+QString LanResolver::AccountedHostNameFromIP(const QString &ipAddress, LookupAccount &account)
+{
+    Trace trace;
+    trace.reverse = true;
+    const Outcome outcome = Reverse(ipAddress, &trace);
+    try {
+        account = Account(ipAddress, outcome, trace);
+    } catch (...) {
+        account = LookupAccount{};
+    }
+    return peer::AcceptedNameOrEmpty(outcome.text);
+}
+
+LanResolver::Outcome LanResolver::Forward(const QString &hostName)
+{
+    return Forward(hostName, nullptr);
+}
+
+LanResolver::Outcome LanResolver::Reverse(const QString &ipAddress)
+{
+    return Reverse(ipAddress, nullptr);
+}
+
 lan::LanQueryOptions LanResolver::QueryOptions() const
 {
     lan::LanQueryOptions options;
@@ -164,37 +290,77 @@ lan::LanQueryOptions LanResolver::QueryOptions() const
     return options;
 }
 
-LanResolver::Outcome LanResolver::Forward(const QString &hostName)
+LanResolver::Outcome LanResolver::Forward(const QString &hostName, Trace *trace)
 {
     try {
         const lan::LanQueryOptions options = QueryOptions();
-        const QString known = m_source ? m_source->AddressOf(hostName) : QString();
+        QString known;
+        if (m_source && trace != nullptr) {
+            known = m_source->AddressWithProvider(hostName, trace->provider);
+            trace->bookAsked = true;
+            trace->bookAnswer = known;
+            trace->bookMs = MsBetween(trace->start, Clock::now());
+        } else if (m_source) {
+            known = m_source->AddressOf(hostName);
+        }
         const auto onSystem = [system = m_system, hostName] { return system->GetIPFromHostName(hostName); };
         const lan::ForwardPlan plan = lan::PlanForward(hostName, lan::UsableProtocols(options));
+        if (trace != nullptr) {
+            // What the name fits, whatever the interfaces: the rest is theirs to say.
+            const lan::ForwardPlan fits = lan::PlanForward(hostName, {true, true, true});
+            const bool on[] = {m_settings.netbios, m_settings.llmnr, m_settings.mdns};
+            const bool fit[] = {bool(fits.netbios), bool(fits.llmnr), bool(fits.mdns)};
+            for (lan::LanProtocol protocol : LanProtocols) {
+                const int i = Slot(protocol);
+                trace->notAsked[i] = ForwardNotAsked(protocol, hostName, on[i], fit[i]);
+            }
+        }
         const auto onLan = [&](Clock::time_point deadline, const lan::Interrupt &interrupt) {
             if (m_settings.lanStandIn)
                 return m_settings.lanStandIn(hostName, deadline, interrupt);
             return ForwardOnLan(plan, options, deadline, interrupt);
         };
         if (known.isEmpty() && !plan.Any() && !m_settings.lanStandIn)
-            return m_system ? SystemOnly(onSystem) : Outcome{};
-        return Race(onSystem, onLan, known);
+            return m_system ? SystemOnly(onSystem, trace) : Outcome{};
+        return Race(onSystem, onLan, known, trace);
     } catch (...) {
         return {};
     }
 }
 
-LanResolver::Outcome LanResolver::Reverse(const QString &ipAddress)
+LanResolver::Outcome LanResolver::Reverse(const QString &ipAddress, Trace *trace)
 {
     try {
         const lan::LanQueryOptions options = QueryOptions();
         uint32_t address = 0;
         const bool dotted = lan::ParseDotted(ipAddress, address);
         const bool onLan = dotted && (m_settings.lanStandIn || ReverseGoesToLan(address, options));
-        const QString known = m_source && dotted ? m_source->NameOf(lan::DottedText(address)) : QString();
+        QString known;
+        if (m_source && dotted && trace != nullptr) {
+            known = m_source->NameWithProvider(lan::DottedText(address), trace->provider);
+            trace->bookAsked = true;
+            trace->bookAnswer = known;
+            trace->bookMs = MsBetween(trace->start, Clock::now());
+        } else if (m_source && dotted) {
+            known = m_source->NameOf(lan::DottedText(address));
+        }
+        if (trace != nullptr) {
+            const bool on[] = {m_settings.netbios, m_settings.llmnr, m_settings.mdns};
+            for (lan::LanProtocol protocol : LanProtocols) {
+                QString &why = trace->notAsked[Slot(protocol)];
+                if (!dotted)
+                    why = QStringLiteral("not an IPv4 address");
+                else if (protocol == lan::LanProtocol::Llmnr)
+                    why = QStringLiteral("not asked for an address's name");
+                else if (!on[Slot(protocol)])
+                    why = QStringLiteral("turned off");
+                else if (!onLan)
+                    why = QStringLiteral("the address is not on a directly connected subnet");
+            }
+        }
         const auto onSystem = [system = m_system, ipAddress] { return system->GetHostNameFromIP(ipAddress); };
         if (!onLan && known.isEmpty())
-            return m_system ? SystemOnly(onSystem) : Outcome{};
+            return m_system ? SystemOnly(onSystem, trace) : Outcome{};
         return Race(
             onSystem,
             [&](Clock::time_point deadline, const lan::Interrupt &interrupt) {
@@ -204,25 +370,56 @@ LanResolver::Outcome LanResolver::Reverse(const QString &ipAddress)
                     return m_settings.lanStandIn(lan::DottedText(address), deadline, interrupt);
                 return ReverseOnLan(address, options, deadline, interrupt);
             },
-            known);
+            known, trace);
     } catch (...) {
         return {};
     }
 }
 
+template<class SystemCall>
+LanResolver::Outcome LanResolver::SystemOnly(const SystemCall &systemCall, Trace *trace)
+{
+    QString text = systemCall();
+    if (trace != nullptr) {
+        trace->system = Trace::System::Done;
+        trace->systemAnswer = text;
+        trace->systemAt = Clock::now();
+    }
+    const auto origin = text.isEmpty() ? Origin::None : Origin::System;
+    return {std::move(text), origin};
+}
+
 // The system call runs on the pool and may outlive the lookup: `systemCall` holds all it
 // needs by value.
 template<class SystemCall, class LanCall>
-LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, const QString &fromSource)
+LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, const QString &fromSource, Trace *trace)
 {
     const Clock::time_point lanDeadline = Clock::now() + std::chrono::milliseconds(m_settings.lanDeadlineMs);
+    uint64_t run = 0;
+    {
+        std::lock_guard lock(m_calls->mutex);
+        run = m_calls->run;
+    }
     const auto onLan = [&](const lan::Interrupt &interrupt) -> Outcome {
         if (!fromSource.isEmpty())
             return {fromSource, Origin::Source};
-        const lan::LanAnswer answer = lanCall(lanDeadline, interrupt);
-        if (answer.text.isEmpty())
-            return {};
-        return {answer.text, OriginOf(answer.protocol)};
+        lan::LanAnswer answer = lanCall(lanDeadline, interrupt);
+        if (m_hardware && answer.protocol == lan::LanProtocol::Netbios && answer.unitId.size() == 6)
+            m_hardware->Record(answer.from, answer.unitId, QStringLiteral("NetBIOS node status"));
+        {
+            std::lock_guard lock(m_calls->mutex);
+            m_calls->Heard(run, answer);
+        }
+        Outcome outcome;
+        if (!answer.text.isEmpty())
+            outcome = {answer.text, OriginOf(answer.protocol)};
+        if (trace != nullptr) {
+            trace->lanAsked = true;
+            trace->lanEnd = Clock::now();
+            trace->lanDeadline = lanDeadline;
+            trace->lan = std::move(answer);
+        }
+        return outcome;
     };
     if (!m_system)
         return onLan({});
@@ -232,7 +429,7 @@ LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, c
     bool silent = false;
     {
         std::lock_guard lock(m_calls->mutex);
-        call->run = m_calls->run;
+        call->run = run;
         call->fd = wake.fd;
         silent = m_calls->silent;
     }
@@ -273,10 +470,13 @@ LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, c
 
     std::unique_lock lock(m_calls->mutex);
     if (!submitted) {
-        if (!lanOutcome.text.isEmpty() || silent || m_calls->silent)
+        if (!lanOutcome.text.isEmpty() || silent || m_calls->silent) {
+            if (trace != nullptr)
+                trace->system = silent || m_calls->silent ? Trace::System::Skipped : Trace::System::NoThread;
             return lanOutcome;
+        }
         lock.unlock();
-        return SystemOnly(systemCall);
+        return SystemOnly(systemCall, trace);
     }
     m_calls->changed.wait_until(lock, lanDeadline, [&] { return call->done; });
     if (!call->done) {
@@ -285,9 +485,116 @@ LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, c
         if (lanOutcome.text.isEmpty())
             m_calls->changed.wait(lock, [&] { return call->done || m_calls->silent; });
     }
+    if (trace != nullptr) {
+        trace->system = call->done ? Trace::System::Done : Trace::System::Pending;
+        trace->systemAnswer = call->answer;
+        trace->systemAt = call->doneAt;
+    }
     if (call->Answered())
         return {call->answer, Origin::System};
     return lanOutcome;
+}
+
+LookupAccount LanResolver::Account(const QString &key, const Outcome &outcome, const Trace &trace) const
+{
+    LookupAccount account;
+    account.reverse = trace.reverse;
+    account.key = key;
+    // A reverse answer is handed out only when it passes as a host name; so are its sources'.
+    const auto shown = [&trace](const QString &text) { return trace.reverse ? peer::AcceptedNameOrEmpty(text) : text; };
+    account.answer = shown(outcome.text);
+
+    SourceAccount system;
+    system.source = AccountSource::System;
+    switch (trace.system) {
+    case Trace::System::NotAsked:
+        system.detail = m_system ? QStringLiteral("not asked") : QStringLiteral("no system resolver");
+        break;
+    case Trace::System::NoThread:
+        system.detail = QStringLiteral("no thread was free and the LAN answered");
+        break;
+    case Trace::System::Skipped:
+        system.outcome = AccountOutcome::Silent;
+        break;
+    case Trace::System::Pending:
+        system.outcome = AccountOutcome::Silent;
+        break;
+    case Trace::System::Done:
+        system.answer = shown(trace.systemAnswer);
+        system.outcome = system.answer.isEmpty() ? AccountOutcome::Refused : AccountOutcome::Answered;
+        system.ms = MsBetween(trace.start, trace.systemAt);
+        break;
+    }
+    if (m_system && trace.system != Trace::System::NotAsked && trace.system != Trace::System::NoThread) {
+        system.detail = m_system->SystemDetail(trace.reverse, key, system.answer);
+        if (trace.system == Trace::System::Skipped) {
+            const QString silent = QStringLiteral("skipped: the run takes the system resolver for silent");
+            system.detail = system.detail.isEmpty() ? silent : silent + QStringLiteral("; ") + system.detail;
+        }
+    }
+    account.sources.push_back(system);
+
+    SourceAccount book;
+    book.source = AccountSource::AddressBook;
+    if (!trace.bookAsked) {
+        book.detail = m_source ? QStringLiteral("not an IPv4 address") : QStringLiteral("no address book");
+    } else {
+        book.answer = shown(trace.bookAnswer);
+        book.outcome = book.answer.isEmpty() ? AccountOutcome::Refused : AccountOutcome::Answered;
+        book.ms = trace.bookMs;
+        book.detail = book.answer.isEmpty() ? QString() : trace.provider;
+    }
+    account.sources.push_back(book);
+
+    // A stand-in that says nothing of the protocols: the one that answered did, the others it
+    // stood in for heard nothing.
+    lan::LanAnswer lan = trace.lan;
+    if (trace.lanAsked && m_settings.lanStandIn) {
+        bool told = false;
+        for (lan::LanProtocol protocol : LanProtocols)
+            told = told || lan.Of(protocol)->what != lan::LanHeard::What::NotAsked;
+        for (lan::LanProtocol protocol : LanProtocols) {
+            if (told || !trace.notAsked[Slot(protocol)].isEmpty())
+                continue;
+            if (protocol == lan.protocol && !lan.text.isEmpty())
+                *lan.Of(protocol) = {lan::LanHeard::What::Answered, lan.text, lan.from, trace.lanEnd};
+            else
+                lan.Of(protocol)->what = lan::LanHeard::What::Silent;
+        }
+    }
+    const bool endedEarly = trace.lanAsked && trace.lanEnd < trace.lanDeadline;
+    for (lan::LanProtocol protocol : LanProtocols) {
+        SourceAccount source;
+        source.source = SourceOf(protocol);
+        const QString &why = trace.notAsked[Slot(protocol)];
+        const lan::LanHeard &heard = *lan.Of(protocol);
+        if (!why.isEmpty()) {
+            source.detail = why;
+        } else if (!trace.bookAnswer.isEmpty()) {
+            source.detail = QStringLiteral("the address book had the answer");
+        } else if (!trace.lanAsked || heard.what == lan::LanHeard::What::NotAsked) {
+            source.detail = QStringLiteral("no interface to ask on");
+        } else if (heard.what == lan::LanHeard::What::Silent) {
+            source.outcome = AccountOutcome::Silent;
+            if (endedEarly)
+                source.detail = QStringLiteral("no answer before the lookup ended");
+        } else {
+            source.outcome =
+                heard.what == lan::LanHeard::What::Answered ? AccountOutcome::Answered : AccountOutcome::Refused;
+            source.answer = shown(heard.text);
+            source.ms = MsBetween(trace.start, heard.at);
+            const QString from = heard.from != 0 ? lan::DottedText(heard.from) : QString();
+            if (from != source.answer && from != key)
+                source.from = from;
+        }
+        account.sources.push_back(source);
+    }
+
+    if (!account.answer.isEmpty()) {
+        if (const SourceAccount *by = account.AnsweredBy())
+            account.ms = by->ms;
+    }
+    return account;
 }
 
 } // namespace kestrane

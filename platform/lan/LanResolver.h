@@ -40,8 +40,26 @@
 // keeps being waited for as long as it answers before eight lookups in a row have passed their
 // deadlines (a hosts file's instant answers count as answers too).
 //
+// Accounts (AccountedIPFromHostName, AccountedHostNameFromIP): the same lookup, with what each
+// source did, in the order system resolver, address book, NetBIOS, LLMNR, multicast DNS. The
+// system resolver answered, refused (its call came back empty before the lookup ended) or was
+// silent (still running when the lookup ended, or not asked while the run takes it for silent);
+// its detail is what it says of itself (Resolver::SystemDetail). The address book answered
+// (with the provider that recorded the address), or did not know. Each LAN protocol answered,
+// refused, was silent (no answer before the lookup ended, which its deadline, an earlier
+// answer or the system resolver's may end), or was not asked and why. An account costs the
+// lookup nothing on the wire: the queries tell apart what their replies said anyway.
+//
+// Facts(): of the current run (BeginRun() begins one), the lookups whose queries heard a reply
+// (an answer or a refusal) per LAN protocol, and whether the run takes the system resolver
+// for silent.
+//
+// With `hardware`, the unit ID of a reverse lookup's node status answer is recorded there for
+// the address asked about.
+//
 // Thread-safe; never raises; every failure gives the empty text. Names handed out from the
 // LAN passed the checks in LanChecks.h.
+#include "platform/HardwareAddresses.h"
 #include "platform/LanAddressSource.h"
 #include "platform/Resolver.h"
 #include "platform/WorkerPool.h"
@@ -86,11 +104,16 @@ public:
     // `pool`: where the system resolver's calls run (as nested jobs); none: a pool of the
     // resolver's own, of the usual nested limit.
     LanResolver(LanResolverSettings settings, std::shared_ptr<Resolver> system,
-                std::shared_ptr<LanAddressSource> source = nullptr, std::shared_ptr<WorkerPool> pool = nullptr);
+                std::shared_ptr<LanAddressSource> source = nullptr, std::shared_ptr<WorkerPool> pool = nullptr,
+                std::shared_ptr<HardwareAddresses> hardware = nullptr);
 
     QString GetIPFromHostName(const QString &hostName) override;
     QString GetHostNameFromIP(const QString &ipAddress) override;
+    // Also begins a run of the system resolver.
     void BeginRun() override;
+    QString AccountedIPFromHostName(const QString &hostName, LookupAccount &account) override;
+    QString AccountedHostNameFromIP(const QString &ipAddress, LookupAccount &account) override;
+    RunFacts Facts() const override;
 
     // True while the current run takes the system resolver for silent.
     bool SystemSilent() const;
@@ -102,9 +125,15 @@ public:
     const LanResolverSettings &Settings() const { return m_settings; }
 
 private:
+    struct Trace;
     lan::LanQueryOptions QueryOptions() const;
+    Outcome Forward(const QString &hostName, Trace *trace);
+    Outcome Reverse(const QString &ipAddress, Trace *trace);
     template<class SystemCall, class LanCall>
-    Outcome Race(SystemCall systemCall, LanCall lanCall, const QString &fromSource);
+    Outcome Race(SystemCall systemCall, LanCall lanCall, const QString &fromSource, Trace *trace);
+    template<class SystemCall>
+    Outcome SystemOnly(const SystemCall &systemCall, Trace *trace);
+    LookupAccount Account(const QString &key, const Outcome &outcome, const Trace &trace) const;
 
     struct SystemCalls;
 
@@ -112,6 +141,7 @@ private:
     const std::shared_ptr<Resolver> m_system;
     const std::shared_ptr<LanAddressSource> m_source;
     const std::shared_ptr<WorkerPool> m_pool;
+    const std::shared_ptr<HardwareAddresses> m_hardware;
     // What the current run learnt of the system resolver; shared with the calls on the pool,
     // which may outlive the resolver.
     const std::shared_ptr<SystemCalls> m_calls;
