@@ -11,6 +11,7 @@ namespace kestrane {
 
 class DiscoveredAddressBook;
 class FolderOpener;
+class HardwareAddresses;
 class NetworkBrowser;
 class Resolver;
 class UserFeedback;
@@ -25,6 +26,10 @@ struct KestraneServices {
     // answered from: they record into it, the resolver answers from it, and each search run
     // empties it as it begins.
     std::shared_ptr<DiscoveredAddressBook> discovered;
+    // The hardware addresses and makers of the computers a run talked to: the providers and the
+    // resolver record into it, the run's accounts read from it, and each run empties it as it
+    // begins. May be empty (a made-up network has none): then no row has a hardware address.
+    std::shared_ptr<HardwareAddresses> hardware;
     // Every beep and message box of the window and its views.
     std::shared_ptr<UserFeedback> feedback;
     // Opens the network folders of the results.
@@ -42,7 +47,8 @@ struct KestraneServices {
 // The services from the parts that differ between the program on the real network, the
 // program on a made-up network and the tests: the resolver, the browser, the feedback, the
 // folder opener and the settings path must be given; an empty address book and a pool of the
-// usual limits are made when not given; the deadlines and the look-ahead are kept as given.
+// usual limits are made when not given; the hardware addresses, the deadlines and the look-ahead
+// are kept as given.
 // Throws std::invalid_argument naming the first part that is missing.
 KestraneServices BuildServices(KestraneServices parts);
 

@@ -4,6 +4,7 @@
 #include "platform/ProviderBrowser.h"
 #include "platform/SystemResolver.h"
 #include "platform/WorkerPool.h"
+#include "platform/lan/HardwareAddressBook.h"
 #include "platform/lan/LanResolver.h"
 #include "platform/lan/MdnsProvider.h"
 #include "platform/lan/NetbiosProvider.h"
@@ -54,6 +55,7 @@ RealNetwork MakeRealNetwork()
     limits.nestedThreads = SystemCallsAtOnce;
     net.workers = WorkerPool::Create(limits);
     net.discovered = std::make_shared<DiscoveredAddressBook>();
+    net.hardware = std::make_shared<lan::HardwareAddressBook>();
     // The system resolver, and beside it the LAN (NetBIOS, LLMNR, multicast DNS) and the
     // addresses the discovery providers found in this run: such computers are often in no DNS
     // and no hosts file.
@@ -68,7 +70,7 @@ RealNetwork MakeRealNetwork()
     const auto mdnsSection = net.discovered->Section(QString::fromLatin1(MdnsProviderName));
     net.browser = std::make_shared<ProviderBrowser>(std::vector<std::shared_ptr<NetworkProvider>>{
         MakeSmbProvider(), MakeWsdProvider(wsdSection), MakeMdnsProvider({}, mdnsSection),
-        MakeNetbiosProvider({}, netbiosSection)});
+        MakeNetbiosProvider({}, netbiosSection, net.hardware)});
     return net;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The services of the real network, as the program uses them: the system resolver with the
 // LAN's own name services beside it, the four neighbourhood providers, the book of what the
-// providers found in the current run, and the worker pool and look-ahead that the runs use.
+// providers found in the current run, the hardware addresses of the computers (node status
+// answers, the kernel's neighbour table, the IEEE registry's makers), and the worker pool and
+// look-ahead that the runs use.
 // main() hands these to the window; the benchmarks of whole searches on the test network use
 // the same, so that they measure what a user gets.
 #include "search/SearchEngine.h"
@@ -11,6 +13,7 @@
 namespace kestrane {
 
 class DiscoveredAddressBook;
+class HardwareAddresses;
 class NetworkBrowser;
 class Resolver;
 class WorkerPool;
@@ -19,6 +22,8 @@ struct RealNetwork {
     std::shared_ptr<Resolver> resolver;
     std::shared_ptr<NetworkBrowser> browser;
     std::shared_ptr<DiscoveredAddressBook> discovered;
+    // The NetBIOS provider records the unit IDs of its answers into it.
+    std::shared_ptr<HardwareAddresses> hardware;
     std::shared_ptr<WorkerPool> workers;
     SearchLookAhead lookAhead;
 };

@@ -72,6 +72,7 @@ int main(int argc, char **argv)
         parts.resolver = std::move(net.resolver);
         parts.browser = std::move(net.browser);
         parts.discovered = std::move(net.discovered);
+        parts.hardware = std::move(net.hardware);
         parts.workers = std::move(net.workers);
         parts.lookAhead = net.lookAhead;
     }

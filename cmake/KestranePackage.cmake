@@ -27,6 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's platform plugins (the window on X11 and Wayland) are loaded, not linked.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# Network folders open through the desktop's opener: gio (GLib) or xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libglib2.0-bin | xdg-utils")
+# Network folders open through the desktop's opener: gio (GLib) or xdg-open. The makers of the
+# computers' hardware addresses come from the IEEE registry of ieee-data (without it, none).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libglib2.0-bin | xdg-utils, ieee-data")
 include(CPack)

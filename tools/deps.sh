@@ -16,7 +16,8 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libsmbclient-dev libicu-dev xvfb xauth fonts-dejavu-core)
 package_pkgs=(dpkg-dev file)
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format lintian desktop-file-utils appstream)
+# ieee-data: the tests also read the installed IEEE registry (the program only recommends it).
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format lintian desktop-file-utils appstream ieee-data)
 # Test network: real Samba, wsdd, llmnrd and avahi servers inside network namespaces; nftables
 # for the firewalls of single namespaces (a host that drops LAN name queries, a client that drops
 # their answers).

@@ -104,6 +104,7 @@ if [ "$seconds" != 0 ]; then
     case $name in
       fuzz_wsd_*) seeds=tests/platform/wsd/samples ;;
       fuzz_lan_*) seeds=tests/platform/lan/samples ;;
+      fuzz_hardware_*) seeds=tests/platform/lan/ieee-data ;;
       fuzz_peer_*) seeds=fuzz/peer/seeds ;;
       *) seeds= ;;
     esac

@@ -199,12 +199,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint16_t id = size >= 2 ? uint16_t((data[0] << 8) | data[1]) : 0;
     if (const auto status = ReadNodeStatusResponse(bytes, id)) {
         Require(status->names.size() <= size_t(MaxNodeNames), "node names bounded");
+        Require(status->mac.isEmpty() || status->mac.size() == 6, "a unit ID has six bytes");
         if (!status->computer.isEmpty())
             CheckNetbiosText(status->computer, false);
         if (!status->workgroup.isEmpty())
             CheckNetbiosText(status->workgroup, true);
     }
     if (const auto host = ReadNeighbour(bytes, id, 0x0a000001)) {
+        Require(host->unitId.isEmpty() || host->unitId.size() == 6, "a unit ID has six bytes");
         CheckNetbiosText(host->computer, false);
         if (!host->workgroup.isEmpty())
             CheckNetbiosText(host->workgroup, true);

@@ -57,7 +57,9 @@ struct NodeStatus {
     std::vector<NodeName> names; // every entry, as listed
     QString computer;            // the first unique active name of type 0x00, else 0x20, that passes the checks
     QString workgroup;           // the first group name of type 0x00 that passes the checks; may be empty
-    QByteArray mac;              // the unit id (6 bytes; Samba sends zeros), empty when not sent
+    // The unit ID of the statistics after the names (the machine's hardware address, 6 bytes;
+    // Samba sends zeros), empty when the reply ends before it.
+    QByteArray mac;
 };
 
 // A node status response to the request `id`. nullopt for anything else, or when the listing

@@ -80,6 +80,7 @@ std::optional<NetbiosHost> ReadNeighbour(QByteArrayView packet, uint16_t id, uin
     host.computer = status->computer;
     host.workgroup = status->workgroup;
     host.address = from;
+    host.unitId = status->mac;
     return host;
 }
 

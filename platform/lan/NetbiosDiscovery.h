@@ -41,6 +41,7 @@ struct NetbiosHost {
     QString workgroup;     // its group name of type 0x00; empty when it has none
     uint32_t address = 0;  // where the answer came from (host order)
     qint64 receivedMs = 0; // from the start of the round
+    QByteArray unitId;     // its hardware address as the answer gives it (six bytes), or empty
 };
 
 // A node status answer from `from` to the request `id`, as the round takes it: nullopt for

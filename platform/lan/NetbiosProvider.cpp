@@ -1,5 +1,6 @@
 #include "NetbiosProvider.h"
 
+#include "HardwareAddressBook.h"
 #include "platform/RoundProvider.h"
 
 namespace kestrane {
@@ -7,8 +8,10 @@ namespace {
 
 class NetbiosProvider final : public RoundProvider {
 public:
-    NetbiosProvider(lan::NodeStatusRoundOptions options, std::shared_ptr<DiscoveredAddresses> addresses)
-        : RoundProvider(QString::fromLatin1(NetbiosProviderName), std::move(addresses)), m_options(std::move(options))
+    NetbiosProvider(lan::NodeStatusRoundOptions options, std::shared_ptr<DiscoveredAddresses> addresses,
+                    std::shared_ptr<HardwareAddresses> hardware)
+        : RoundProvider(QString::fromLatin1(NetbiosProviderName), std::move(addresses)), m_options(std::move(options)),
+          m_hardware(std::move(hardware))
     {
     }
 
@@ -18,6 +21,11 @@ protected:
         const lan::NodeStatusRoundResult round = lan::RunNodeStatusRound(m_options, cancel);
         if (!round.ok)
             return std::nullopt;
+        if (m_hardware) {
+            const QString source = QString::fromLatin1(lan::NodeStatusHardwareSource);
+            for (const lan::NetbiosHost &host : round.hosts)
+                m_hardware->Record(host.address, host.unitId, source);
+        }
         std::vector<DiscoveredGroup> groups;
         for (const lan::NetbiosGroup &group : lan::GroupByWorkgroup(round.hosts)) {
             DiscoveredGroup out;
@@ -38,14 +46,16 @@ protected:
 
 private:
     const lan::NodeStatusRoundOptions m_options;
+    const std::shared_ptr<HardwareAddresses> m_hardware;
 };
 
 } // namespace
 
 std::shared_ptr<NetworkProvider> MakeNetbiosProvider(lan::NodeStatusRoundOptions options,
-                                                     std::shared_ptr<DiscoveredAddresses> addresses)
+                                                     std::shared_ptr<DiscoveredAddresses> addresses,
+                                                     std::shared_ptr<HardwareAddresses> hardware)
 {
-    return std::make_shared<NetbiosProvider>(std::move(options), std::move(addresses));
+    return std::make_shared<NetbiosProvider>(std::move(options), std::move(addresses), std::move(hardware));
 }
 
 } // namespace kestrane

@@ -9,9 +9,12 @@
 // be a separate entry). Under each, its computers (the unique name of type 0x00, else 0x20, of
 // each answer) in the order they answered, each name once, as two backslashes and the name,
 // with empty comments: node status carries no description. The address each computer answered
-// from is recorded into `addresses` for the walk (see platform/RoundProvider.h).
+// from is recorded into `addresses` for the walk (see platform/RoundProvider.h), and, when
+// `hardware` is given, the unit ID of each answer (its hardware address, as "NetBIOS node
+// status") into it.
 #include "NetbiosDiscovery.h"
 #include "platform/DiscoveredAddressBook.h"
+#include "platform/HardwareAddresses.h"
 #include "platform/NetworkProvider.h"
 
 #include <memory>
@@ -22,6 +25,7 @@ inline constexpr char NetbiosProviderName[] = "NetBIOS over TCP/IP";
 inline constexpr char NetbiosNotJoinedName[] = "(not joined)";
 
 std::shared_ptr<NetworkProvider> MakeNetbiosProvider(lan::NodeStatusRoundOptions options,
-                                                     std::shared_ptr<DiscoveredAddresses> addresses);
+                                                     std::shared_ptr<DiscoveredAddresses> addresses,
+                                                     std::shared_ptr<HardwareAddresses> hardware = nullptr);
 
 } // namespace kestrane

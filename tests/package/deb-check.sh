@@ -36,6 +36,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6network6 libsmbclient 'libicu[0-9][0-9]*' qt6-qpa-plugins; do
     grep -q "\b$lib\b" <<<"$depends" || fail "the package does not depend on $lib (Depends: $depends)"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q "\bieee-data\b" <<<"$recommends" || fail "the package does not recommend ieee-data (Recommends: $recommends)"
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
 case "$maintainer" in
     *@localhost* | "") fail "no real maintainer address: '$maintainer'" ;;

@@ -14,10 +14,12 @@ Answers name queries (NetBIOS, LLMNR A, multicast DNS A for NAME.local) by the n
   huge       a correct answer padded past any sane size
 and node status requests and multicast DNS PTR queries by the address asked about (the last
 octet of --address plus):
-  +0 a correct listing: FAKEGOOD <00>, <20>, FAKEGRP <00> group; no PTR answer
+  +0 a correct listing: FAKEGOOD <00>, <20>, FAKEGRP <00> group, unit ID 00:1b:21:3a:4b:5c; no
+     PTR answer
   +1 names with control characters   +2 wrong transaction id   +3 compression loop
   +4 cut short   +5 path characters, a '.' inside a label   +6 sent from --offnet
-  node status only: +7 padded past any sane size   +8 no group entry (FAKELONER)
+  node status only: +7 padded past any sane size   +8 no group entry (FAKELONER), and a group
+  (multicast) address as its unit ID
   +9 a good computer name with a group name holding a control character
 and multicast DNS service discovery: the enumeration of service types lists the types below
 (and two malformed ones); each type's PTR question gets instances with SRV and TXT records:
@@ -241,7 +243,9 @@ class Fake:
         rdata = bytes((len(entries),))
         for text, suffix, flags in entries:
             rdata += text.encode("latin-1")[:15].ljust(15, b" ") + bytes((suffix,)) + struct.pack("!H", flags)
-        rdata += b"\0" * 46
+        # The statistics: the unit ID (the sender's hardware address), then zeros.
+        unit_id = {0: bytes.fromhex("001b213a4b5c"), 8: bytes.fromhex("01005e0000fb")}.get(case, b"\0" * 6)
+        rdata += unit_id + b"\0" * 40
         if case == 7:
             rdata += b"\0" * 5000
         name = label_name([label])

@@ -133,6 +133,14 @@ TEST_F(LanNet, AddressesResolveBackByNodeStatusAndMulticastDns)
     for (const lan::NodeName &name : status->names)
         server = server || (name.suffix == lan::nbsuffix::Server && !name.IsGroup());
     EXPECT_TRUE(server);
+    // nmbd's unit ID is zeros; the hostile responder's good host gives one of its own. A reverse
+    // lookup answered by node status hands it on.
+    EXPECT_EQ(status->mac, QByteArray(6, '\0'));
+    const lan::LanAnswer reverse =
+        lan::ReverseOnLan(0x0ad50b28, options, lan::Clock::now() + std::chrono::milliseconds(PatientDeadlineMs));
+    EXPECT_EQ(reverse.text, QStringLiteral("FAKEGOOD"));
+    EXPECT_EQ(reverse.protocol, lan::LanProtocol::Netbios);
+    EXPECT_EQ(reverse.unitId, QByteArray::fromHex("001b213a4b5c"));
 }
 
 // Nobody knows it, nobody is there, or nobody listens: the empty text within the deadline.

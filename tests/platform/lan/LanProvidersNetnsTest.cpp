@@ -3,6 +3,7 @@
 // run-tests command; see CMakeLists.txt): in its main LAN and in its quiet one, where nobody
 // answers. Refuses to run anywhere else: no discovery may reach the machine's own network.
 #include "platform/DiscoveredAddressBook.h"
+#include "platform/lan/HardwareAddressBook.h"
 #include "platform/ProviderBrowser.h"
 #include "platform/ScriptedResolver.h"
 #include "platform/lan/LanResolver.h"
@@ -17,10 +18,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
+#include <mutex>
 #include <thread>
 
 using namespace kestrane;
@@ -66,6 +70,45 @@ struct Providers {
     std::shared_ptr<NetworkProvider> mdns = MakeMdnsProvider({}, book->Section());
     std::shared_ptr<NetworkProvider> netbios = MakeNetbiosProvider({}, book->Section());
 };
+
+// What the provider records, handed on to a real book.
+class RecordingHardware final : public HardwareAddresses {
+public:
+    explicit RecordingHardware(std::shared_ptr<HardwareAddresses> book) : m_book(std::move(book)) {}
+    void Clear() override { m_book->Clear(); }
+    void Record(uint32_t address, const QByteArray &unitId, const QString &source) override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_recorded[lan::DottedText(address)] = unitId.toHex(':') + ' ' + source.toUtf8();
+        }
+        m_book->Record(address, unitId, source);
+    }
+    HardwareAccount Of(const QString &address) override { return m_book->Of(address); }
+    std::map<QString, QByteArray> Recorded()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_recorded;
+    }
+
+private:
+    std::shared_ptr<HardwareAddresses> m_book;
+    std::mutex m_mutex;
+    std::map<QString, QByteArray> m_recorded; // address -> "aa:bb:.. source"
+};
+
+// The hardware address of eth0 in the test network's namespace `ns`, as `ip` shows it.
+QString LinkAddress(const QString &ns)
+{
+    QProcess ip;
+    ip.start(QStringLiteral("ip"),
+             {QStringLiteral("-n"), ns, QStringLiteral("-br"), QStringLiteral("link"), QStringLiteral("show"),
+              QStringLiteral("eth0")});
+    if (!ip.waitForFinished(test::Bound(30000)) || ip.exitCode() != 0)
+        return QString();
+    const QStringList fields = QString::fromUtf8(ip.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+    return fields.size() >= 3 ? fields[2].toUpper() : QString();
+}
 
 struct Timed {
     ProviderListing listing;
@@ -179,6 +222,64 @@ TEST(LanProvidersLive, NetbiosListsTheWorkgroupsWithTheirComputers)
     for (const lan::NetbiosGroup &group : lan::GroupByWorkgroup(round.hosts))
         listed.append(group.name.isEmpty() ? QStringLiteral("(not joined)") : group.name);
     EXPECT_EQ(listed, firstSeen);
+}
+
+// The sweep records each answering host's unit ID as node status gave it: zeros from nmbd, the
+// responder's own (universal) one, and a group address that is no computer's. The book answers
+// with the recorded one when it is a computer's address, else with the neighbour table's entry,
+// which the sweep filled for every host that answered ARP: each host's own veth address, as
+// `ip` shows it in the host's namespace (a random, locally administered one: no maker).
+TEST(LanProvidersLive, NetbiosRecordsEachHostsHardwareAddress)
+{
+    REQUIRE_LAN(test::LanTestNet(), "main");
+    auto book = std::make_shared<DiscoveredAddressBook>();
+    auto hardware = std::make_shared<RecordingHardware>(std::make_shared<lan::HardwareAddressBook>(
+        lan::HardwareAddressBookSettings{QStringLiteral(KLAN_IEEE_FIXTURE), QString()}));
+    auto netbios = MakeNetbiosProvider({}, book->Section(), hardware);
+    netbios->BeginWalk();
+    ASSERT_TRUE(ListDomains(*netbios).listing.ok);
+
+    const QByteArray zeros = "00:00:00:00:00:00 NetBIOS node status";
+    EXPECT_EQ(hardware->Recorded(),
+              (std::map<QString, QByteArray>{
+                  {"10.213.11.11", zeros},
+                  {"10.213.11.12", zeros},
+                  {"10.213.11.13", zeros},
+                  {"10.213.11.40", "00:1b:21:3a:4b:5c NetBIOS node status"},
+                  {"10.213.11.48", "01:00:5e:00:00:fb NetBIOS node status"},
+              }));
+
+    using Kind = HardwareAccount::Kind;
+    const QString neighbour = QStringLiteral("neighbour table");
+    struct Case {
+        const char *address;
+        const char *ns; // null: the account is `expected` as given
+        HardwareAccount expected;
+    } cases[] = {
+        {"10.213.11.11", "klan-nb1", {}},
+        {"10.213.11.12", "klan-nb2", {}},
+        {"10.213.11.13", "klan-nb3", {}},
+        {"10.213.11.21", "klan-llmnr", {}}, // asked, not listening: nothing recorded
+        {"10.213.11.48", "klan-fake", {}},  // its group address does not count
+        {"10.213.11.40",
+         nullptr,
+         {"00:1B:21:3A:4B:5C", Kind::Universal, "Northwind Networks, Inc.", "NetBIOS node status"}},
+        {"10.213.11.66", nullptr, {}}, // nobody: no complete entry
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        HardwareAccount expected = c.expected;
+        if (c.ns != nullptr) {
+            const QString link = LinkAddress(QString::fromLatin1(c.ns));
+            ASSERT_EQ(link.size(), 17) << "ip -n " << c.ns << " link show eth0";
+            expected = {link, Kind::LocallyAdministered, QString(), neighbour};
+        }
+        const HardwareAccount account = hardware->Of(QString::fromLatin1(c.address));
+        EXPECT_EQ(account.address, expected.address);
+        EXPECT_EQ(int(account.kind), int(expected.kind));
+        EXPECT_EQ(account.maker, expected.maker);
+        EXPECT_EQ(account.source, expected.source);
+    }
 }
 
 // The hostile responder's bad answers (wrong id, from off the subnet, compression loops,

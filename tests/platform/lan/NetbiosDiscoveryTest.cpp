@@ -40,7 +40,9 @@ struct Entry {
 };
 
 // A node status answer listing `entries`.
-QByteArray NodeStatusReply(uint16_t id, const std::vector<Entry> &entries)
+// The statistics after the names: by default as Samba sends them (46 bytes, the unit ID zero).
+QByteArray NodeStatusReply(uint16_t id, const std::vector<Entry> &entries,
+                           const QByteArray &statistics = QByteArray(46, '\0'))
 {
     QByteArray wildcard(16, '\0');
     wildcard[0] = '*';
@@ -51,7 +53,7 @@ QByteArray NodeStatusReply(uint16_t id, const std::vector<Entry> &entries)
         rdata += char(e.flags >> 8);
         rdata += char(e.flags & 0xff);
     }
-    rdata += QByteArray(46, '\0');
+    rdata += statistics;
     DnsMessage message;
     message.id = id;
     message.flags = 0x8400;
@@ -137,6 +139,34 @@ TEST(ReadNeighbour, TakesNmbdsAnswersWithTheirWorkgroups)
     EXPECT_EQ(three->computer, QStringLiteral("NBTHREE"));
     EXPECT_EQ(three->workgroup, QStringLiteral("SALES"));
     EXPECT_FALSE(ReadNeighbour(Sample("nbt-node-status-NBTWO"), SampleId ^ 1, Ip("10.213.11.12")));
+    // nmbd sends its unit ID as zeros.
+    EXPECT_EQ(two->unitId, QByteArray(6, '\0'));
+}
+
+// The unit ID: the first six bytes of the statistics, when the reply reaches that far.
+TEST(ReadNeighbour, TakesTheUnitIdAfterTheNames)
+{
+    const QByteArray unitId("\x00\x1b\x21\x3a\x4b\x5c", 6);
+    struct Case {
+        const char *what;
+        QByteArray statistics;
+        QByteArray unitId;
+    } cases[] = {
+        {"whole statistics", unitId + QByteArray(40, '\x7f'), unitId},
+        {"only the unit ID", unitId, unitId},
+        {"a unit ID cut short", unitId.left(5), QByteArray()},
+        {"no statistics", QByteArray(), QByteArray()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray reply = NodeStatusReply(7, {{"PC01", 0x00, nbflag::Active}}, c.statistics);
+        const auto status = ReadNodeStatusResponse(reply, 7);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->mac, c.unitId);
+        const auto host = ReadNeighbour(reply, 7, Ip("10.0.0.9"));
+        ASSERT_TRUE(host);
+        EXPECT_EQ(host->unitId, c.unitId);
+    }
 }
 
 TEST(ReadNeighbour, RefusesAnswersWithUnusableNames)
