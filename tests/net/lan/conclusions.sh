@@ -6,9 +6,10 @@
 #     run: "the computer does not answer LAN name queries: turned off, or its firewall";
 #   - a client whose firewall drops every LAN answer (UDP from ports 137, 5353 and 5355):
 #     "no LAN answers reached this machine: check its firewall for UDP 5353, 5355 and 137 replies";
-#   - a DNS server that never answers (lan-testnet.sh dns silent) for a name with dots, which
-#     goes to the system resolver alone: "the DNS server did not answer".
-# Each is checked in the JSON output (the item's "conclusions", exactly) and in the --explain
+#   - a DNS server that never answers (lan-testnet.sh dns silent): "the DNS server did not
+#     answer", for names the LAN does not know either and for a name with dots, which goes to
+#     the system resolver alone.
+# Each is checked in the JSON output (each item's "conclusions", exactly) and in the --explain
 # table (the text on a line of the item's account). The firewalls are nftables tables of the
 # namespaces concerned; the network is built here and removed at the end, also on failure.
 #
@@ -48,24 +49,28 @@ search() {
     echo "$status" >"$work/$name.status"
 }
 
-# expect_json NAME STATUS FOUND NOT-FOUND CONCLUSION: the run NAME (JSON) ended with STATUS,
-# found the names FOUND (comma-separated, in any order) and not NOT-FOUND (likewise), and each
-# item not found has exactly CONCLUSION as its conclusions.
+# expect_json NAME STATUS FOUND [ITEM=CONCLUSION[|CONCLUSION]...]...: the run NAME (JSON) ended
+# with STATUS, found the names FOUND (comma-separated, in any order), and did not find the ITEMs,
+# each with exactly these conclusions, in this order (none after a bare "ITEM=").
 expect_json() {
-    local name=$1 status=$2 found=$3 missing=$4 conclusion=$5
+    local name=$1 status=$2 found=$3
+    shift 3
     [ "$(cat "$work/$name.status")" = "$status" ] || fail "$name: exit status $(cat "$work/$name.status"), not $status"
-    python3 - "$work/$name.out" "$found" "$missing" "$conclusion" <<'PY' || fail "$name: $(cat "$work/$name.out" "$work/$name.err")"
+    python3 - "$work/$name.out" "$found" "$@" <<'PY' || fail "$name: $(cat "$work/$name.out" "$work/$name.err")"
 import json, sys
-out, found, missing, conclusion = sys.argv[1:]
+out, found, *missing = sys.argv[1:]
 result = json.load(open(out, encoding="utf-8"))
-want = lambda text: sorted(n.lower() for n in text.split(",") if n)
 got_found = sorted(row["name"].lower() for row in result["found"])
-assert got_found == want(found), f"found {got_found}, not {want(found)}"
-assert sorted(i["item"].lower() for i in result["not_found"]) == want(missing), result["not_found"]
-for item in result["not_found"]:
-    account = item["account"]
-    assert account is not None, f"{item['item']}: no account"
-    assert account["conclusions"] == [conclusion], f"{item['item']}: conclusions {account['conclusions']}"
+want_found = sorted(n.lower() for n in found.split(",") if n)
+assert got_found == want_found, f"found {got_found}, not {want_found}"
+want = {}
+for spec in missing:
+    item, _, texts = spec.partition("=")
+    want[item] = [t for t in texts.split("|") if t]
+got = {i["item"]: (i["account"] or {}).get("conclusions") for i in result["not_found"]}
+assert sorted(got) == sorted(want), f"not found {sorted(got)}, not {sorted(want)}"
+for item, texts in want.items():
+    assert got[item] == texts, f"{item}: conclusions {got[item]}, not {texts}"
 PY
 }
 
@@ -103,10 +108,10 @@ EOF
 # A computer that ignores LAN name queries. It answers first, so the name is one this network
 # knows; then its firewall drops the queries, while the other hosts still answer theirs.
 search nb2-open --format json NBONE LLHOST avahost NBTWO
-expect_json nb2-open 0 NBONE,LLHOST,avahost,NBTWO "" ""
+expect_json nb2-open 0 NBONE,LLHOST,avahost,NBTWO
 firewall "$NB2_NS" "udp dport { 137, 5353, 5355 }"
 search nb2-json --format json NBONE LLHOST avahost NBTWO
-expect_json nb2-json 1 NBONE,LLHOST,avahost NBTWO "$DOES_NOT_ANSWER"
+expect_json nb2-json 1 NBONE,LLHOST,avahost "NBTWO=$DOES_NOT_ANSWER"
 search nb2-explain --explain NBONE LLHOST avahost NBTWO
 expect_explained nb2-explain NBTWO "$DOES_NOT_ANSWER"
 firewall "$NB2_NS"
@@ -114,16 +119,24 @@ firewall "$NB2_NS"
 # A client that drops every LAN answer: each protocol's hosts are asked, none is heard.
 firewall "$CLIENT_NS" "udp sport { 137, 5353, 5355 }"
 search client-json --format json NBONE LLHOST avahost
-expect_json client-json 1 "" NBONE,LLHOST,avahost "$NO_LAN_ANSWERS"
+expect_json client-json 1 "" "NBONE=$NO_LAN_ANSWERS" "LLHOST=$NO_LAN_ANSWERS" "avahost=$NO_LAN_ANSWERS"
 search client-explain --explain NBONE
 expect_explained client-explain NBONE "$NO_LAN_ANSWERS"
 firewall "$CLIENT_NS"
 
-# The DNS server never answers: a name with dots, which only the system resolver is asked.
-"$testnet" dns silent timeout:2 attempts:1
-search dns-json --format json files.example.com
-expect_json dns-json 1 "" files.example.com "$DNS_SILENT"
-search dns-explain --explain files.example.com
+# The DNS server never answers (each query fails after the resolver's timeout of 4 s, well
+# within the run's deadlines). Nine names nobody has: each passes the LAN's deadline (1 s)
+# without the DNS server's answer, and after eight the run takes the DNS server for silent;
+# the LAN hosts answer NBONE, LLHOST and avahost meanwhile, so the LAN's silence for the nine is
+# theirs too. Then a name with dots, which only the system resolver is asked.
+"$testnet" dns silent timeout:4 attempts:1
+ghosts=(ghost1 ghost2 ghost3 ghost4 ghost5 ghost6 ghost7 ghost8 ghost9)
+ghost_conclusions=()
+for ghost in "${ghosts[@]}"; do ghost_conclusions+=("$ghost=$DNS_SILENT|$DOES_NOT_ANSWER"); done
+search dns-json --format json NBONE LLHOST avahost "${ghosts[@]}" files.example.com
+expect_json dns-json 1 NBONE,LLHOST,avahost "${ghost_conclusions[@]}" "files.example.com=$DNS_SILENT"
+search dns-explain --explain NBONE LLHOST avahost "${ghosts[@]}" files.example.com
+expect_explained dns-explain ghost1 "$DNS_SILENT"
 expect_explained dns-explain files.example.com "$DNS_SILENT"
 "$testnet" dns refusing
 
