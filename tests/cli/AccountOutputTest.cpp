@@ -283,5 +283,150 @@ TEST(AccountOutputTest, ExplainWritesEachAccountUnderItsLine)
                              "not-found  lab\n"));
 }
 
+// The lookup times of a run as "N": the scripted ones are fixed, but a lookup's own time is
+// the clock's.
+QString WithoutTimes(QString text)
+{
+    static const QRegularExpression jsonMs(QStringLiteral("(\"ms\": )\\d+"));
+    static const QRegularExpression lineMs(QStringLiteral("( in )\\d+( ms)"));
+    text.replace(jsonMs, QStringLiteral("\\1N"));
+    text.replace(lineMs, QStringLiteral("\\1N\\2"));
+    return text;
+}
+
+struct RunCase {
+    const char *name;
+    QStringList arguments;
+    QString expected;
+};
+
+TEST(AccountOutputTest, RunsOnTheMadeUpNetworkWriteTheirAccounts)
+{
+    const testing::LocaleScope locale(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString network = QStringLiteral("Windows Network (SMB)\n"
+                                           "  OFFICE\n"
+                                           "    \\\\PC01 | desk\n"
+                                           "    \\\\PC02 [at=10.0.0.2]\n"
+                                           "Multicast DNS\n"
+                                           "  local\n"
+                                           "    \\\\nas | Office NAS [at=10.0.0.9]\n");
+    const QString resolver = QStringLiteral(
+        "PC01=10.0.0.1\n"
+        "PC01 ? system (192.168.1.1) answered 4 ms, book refused, netbios silent, llmnr silent, mdns silent\n"
+        "nas=10.0.0.9\n"
+        "nas ? system refused 2 ms, book refused, netbios answered 12 ms from 10.0.0.8, llmnr silent, mdns silent\n"
+        "ghost ? system refused 1 ms, book refused, netbios silent, llmnr silent, mdns silent\n"
+        "files.example.com ? system (192.168.1.1) silent, book refused, netbios not asked: a name with dots goes to "
+        "the system resolver only\n"
+        "facts: netbios 1, llmnr 1, mdns 2\n");
+    // clang-format off
+    const std::vector<RunCase> cases = {
+        {"quick, explained", {"--explain", "PC01", "nas", "ghost", "files.example.com", "10.0.0.77"},
+         "STATUS     NAME               ADDRESS\n"
+         "found      NAS                10.0.0.9\n"
+         "    address: 10.0.0.9, from a lookup\n"
+         "    lookup of nas: 10.0.0.9 in N ms\n"
+         "    system resolver: refused in N ms\n"
+         "    address book: refused\n"
+         "    NetBIOS: answered 10.0.0.9 in N ms, from 10.0.0.8\n"
+         "    LLMNR: no answer by the deadline\n"
+         "    multicast DNS: no answer by the deadline\n"
+         "found      PC01               10.0.0.1\n"
+         "    address: 10.0.0.1, from a lookup\n"
+         "    lookup of PC01: 10.0.0.1 in N ms\n"
+         "    system resolver (192.168.1.1): answered 10.0.0.1 in N ms\n"
+         "    address book: refused\n"
+         "    NetBIOS: no answer by the deadline\n"
+         "    LLMNR: no answer by the deadline\n"
+         "    multicast DNS: no answer by the deadline\n"
+         "not-found  ghost\n"
+         "    not found\n"
+         "    lookup of ghost: no answer\n"
+         "    system resolver: refused in N ms\n"
+         "    address book: refused\n"
+         "    NetBIOS: no answer by the deadline\n"
+         "    LLMNR: no answer by the deadline\n"
+         "    multicast DNS: no answer by the deadline\n"
+         "    the computer does not answer LAN name queries: turned off, or its firewall\n"
+         "not-found  files.example.com\n"
+         "    not found\n"
+         "    lookup of files.example.com: no answer\n"
+         "    system resolver (192.168.1.1): no answer by the deadline\n"
+         "    address book: refused\n"
+         "    NetBIOS: not asked: a name with dots goes to the system resolver only\n"
+         "    the DNS server did not answer\n"
+         "not-found                     10.0.0.77\n"
+         "    not found\n"
+         "    lookup of 10.0.0.77: no answer\n"
+         "    system resolver: refused in N ms\n"},
+        {"full, json", {"--full", "--format", "json", "PC0*", "nas", "ghost", "10.0.0.77"},
+         "{\n"
+         "  \"mode\": \"full\",\n"
+         "  \"cancelled\": false,\n"
+         "  \"found_count\": 3,\n"
+         "  \"not_found_count\": 2,\n"
+         "  \"found\": [\n"
+         "    {\"provider\": \"Multicast DNS\", \"domain\": \"local\", \"name\": \"nas\", \"address\": \"10.0.0.9\", \"comment\": \"Office NAS\", "
+         "\"account\": {\"provider\": \"Multicast DNS\", \"domain\": \"local\", \"address\": \"10.0.0.9\", \"address_origin\": \"provider\", "
+         "\"lookup\": null, "
+         "\"hardware\": {\"address\": \"\", \"kind\": \"unknown\", \"maker\": \"\", \"source\": \"\"}}},\n"
+         "    {\"provider\": \"Windows Network (SMB)\", \"domain\": \"OFFICE\", \"name\": \"PC01\", \"address\": \"10.0.0.1\", \"comment\": \"desk\", "
+         "\"account\": {\"provider\": \"Windows Network (SMB)\", \"domain\": \"OFFICE\", \"address\": \"10.0.0.1\", \"address_origin\": \"lookup\", "
+         "\"lookup\": {\"reverse\": false, \"key\": \"PC01\", \"answer\": \"10.0.0.1\", \"ms\": N, \"given_up\": false, "
+         "\"sources\": [{\"source\": \"system\", \"outcome\": \"answered\", \"answer\": \"10.0.0.1\", \"ms\": N, \"detail\": \"192.168.1.1\", \"from\": \"\"}, "
+         "{\"source\": \"address-book\", \"outcome\": \"refused\", \"answer\": \"\", \"ms\": null, \"detail\": \"\", \"from\": \"\"}, "
+         "{\"source\": \"netbios\", \"outcome\": \"silent\", \"answer\": \"\", \"ms\": null, \"detail\": \"\", \"from\": \"\"}, "
+         "{\"source\": \"llmnr\", \"outcome\": \"silent\", \"answer\": \"\", \"ms\": null, \"detail\": \"\", \"from\": \"\"}, "
+         "{\"source\": \"mdns\", \"outcome\": \"silent\", \"answer\": \"\", \"ms\": null, \"detail\": \"\", \"from\": \"\"}]}, "
+         "\"hardware\": {\"address\": \"\", \"kind\": \"unknown\", \"maker\": \"\", \"source\": \"\"}}},\n"
+         "    {\"provider\": \"Windows Network (SMB)\", \"domain\": \"OFFICE\", \"name\": \"PC02\", \"address\": \"10.0.0.2\", \"comment\": \"\", "
+         "\"account\": {\"provider\": \"Windows Network (SMB)\", \"domain\": \"OFFICE\", \"address\": \"10.0.0.2\", \"address_origin\": \"provider\", "
+         "\"lookup\": null, "
+         "\"hardware\": {\"address\": \"\", \"kind\": \"unknown\", \"maker\": \"\", \"source\": \"\"}}}\n"
+         "  ],\n"
+         "  \"not_found\": [\n"
+         "    {\"item\": \"ghost\", \"kind\": \"name\", "
+         "\"account\": {\"visited\": true, \"rows\": 0, "
+         "\"lookup\": null, "
+         "\"hardware\": {\"address\": \"\", \"kind\": \"unknown\", \"maker\": \"\", \"source\": \"\"}, "
+         "\"facts\": {\"netbios_answers\": 1, \"llmnr_answers\": 1, \"mdns_answers\": 2, \"system_silent\": false}, "
+         "\"conclusions\": []}},\n"
+         "    {\"item\": \"10.0.0.77\", \"kind\": \"address\", "
+         "\"account\": {\"visited\": true, \"rows\": 0, "
+         "\"lookup\": {\"reverse\": true, \"key\": \"10.0.0.77\", \"answer\": \"\", \"ms\": null, \"given_up\": false, "
+         "\"sources\": [{\"source\": \"system\", \"outcome\": \"refused\", \"answer\": \"\", \"ms\": N, \"detail\": \"\", \"from\": \"\"}]}, "
+         "\"hardware\": {\"address\": \"\", \"kind\": \"unknown\", \"maker\": \"\", \"source\": \"\"}, "
+         "\"facts\": {\"netbios_answers\": 1, \"llmnr_answers\": 1, \"mdns_answers\": 2, \"system_silent\": false}, "
+         "\"conclusions\": []}}\n"
+         "  ]\n"
+         "}\n"},
+        {"full, explained", {"--full", "--explain", "PC0*", "ghost"},
+         "STATUS     PROVIDER               DOMAIN  NAME   ADDRESS   COMMENT\n"
+         "found      Windows Network (SMB)  OFFICE  PC01   10.0.0.1  desk\n"
+         "    provider: Windows Network (SMB)\n"
+         "    domain: OFFICE\n"
+         "    address: 10.0.0.1, from a lookup\n"
+         "    lookup of PC01: 10.0.0.1 in N ms\n"
+         "    system resolver (192.168.1.1): answered 10.0.0.1 in N ms\n"
+         "    address book: refused\n"
+         "    NetBIOS: no answer by the deadline\n"
+         "    LLMNR: no answer by the deadline\n"
+         "    multicast DNS: no answer by the deadline\n"
+         "found      Windows Network (SMB)  OFFICE  PC02   10.0.0.2\n"
+         "    provider: Windows Network (SMB)\n"
+         "    domain: OFFICE\n"
+         "    address: 10.0.0.2, seen by the provider\n"
+         "not-found                                 ghost\n"
+         "    not found\n"},
+    };
+    // clang-format on
+    for (const RunCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::CommandOutcome outcome = testing::RunCommand(c.arguments, network, resolver);
+        ASSERT_EQ(outcome.errors, QStringList());
+        EXPECT_EQ(WithoutTimes(QString::fromUtf8(outcome.output)), c.expected);
+    }
+}
+
 } // namespace
 } // namespace kestrane
