@@ -2,8 +2,12 @@
 // every address an IP item, each looked up in reverse through the system resolver and the LAN.
 // Run inside the LAN test network's client namespace (bench/lan/quick-vs-nbtscan.sh does):
 //     bench_quick_range FIRST LAST [RUNS]     e.g. 10.213.11.1 10.213.11.254 5
-// Prints one line per run, "run MILLISECONDS", then the results rows of the last run, then
-// "median MILLISECONDS", then "threads PEAK before BEFORE pool-cap CAP pool-peak POOLPEAK": the
+// Makes RUNS runs with the run's accounts (as the program does) and RUNS without (SearchEngine::
+// SetAccounts), taking turns. Prints one line per run, "run MILLISECONDS accounts" or "run
+// MILLISECONDS without-accounts", then the results rows of the last run, then "median
+// MILLISECONDS" (the runs with accounts), "median-without-accounts MILLISECONDS" and
+// "accounts-cost PERCENT" (the medians compared), then "threads PEAK before BEFORE pool-cap CAP
+// pool-peak POOLPEAK": the
 // most threads the process held during the runs (sampled every few milliseconds on the main
 // thread, and at the end of each run), those it held before the first run (the fixed ones),
 // the worker pool's cap and the most threads the pool held.
@@ -59,27 +63,38 @@ int main(int argc, char **argv)
     QObject::connect(&sampler, &QTimer::timeout, [&threadsPeak] { threadsPeak = std::max(threadsPeak, Threads()); });
     sampler.start(5);
     std::vector<qint64> times;
+    std::vector<qint64> timesWithout;
     QStringList named;
-    for (int run = 0; run < runs; ++run) {
+    for (int turn = 0; turn < 2 * runs; ++turn) {
+        const bool accounts = turn % 2 == 0;
         SearchList list;
         for (quint32 a = first; a <= last; ++a)
             list.AddItem(QHostAddress(a).toString(), KindIPAddress, true);
         EventLoopSearchWindow window;
         SearchEngine engine(list, window, net.resolver, net.browser, {}, net.lookAhead, net.workers, net.discovered);
+        engine.SetAccounts(accounts);
         SearchRequest request;
         request.fullMode = false;
         QElapsedTimer clock;
         clock.start();
         engine.Search(request);
-        times.push_back(clock.elapsed());
+        const qint64 ms = clock.elapsed();
+        (accounts ? times : timesWithout).push_back(ms);
         threadsPeak = std::max(threadsPeak, Threads());
-        std::printf("run %lld\n", static_cast<long long>(times.back()));
-        named = window.Dump().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        std::printf("run %lld %s\n", static_cast<long long>(ms), accounts ? "accounts" : "without-accounts");
+        if (accounts)
+            named = window.Dump().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     for (const QString &line : named)
         std::printf("%s\n", qPrintable(line));
     std::sort(times.begin(), times.end());
-    std::printf("median %lld\n", static_cast<long long>(times[times.size() / 2]));
+    std::sort(timesWithout.begin(), timesWithout.end());
+    const qint64 median = times[times.size() / 2];
+    const qint64 medianWithout = timesWithout[timesWithout.size() / 2];
+    std::printf("median %lld\n", static_cast<long long>(median));
+    std::printf("median-without-accounts %lld\n", static_cast<long long>(medianWithout));
+    std::printf("accounts-cost %.1f\n",
+                medianWithout > 0 ? 100.0 * double(median - medianWithout) / double(medianWithout) : 0.0);
     std::printf("threads %d before %d pool-cap %d pool-peak %d\n", threadsPeak, threadsBefore, net.workers->Cap(),
                 net.workers->PeakThreads());
     std::fflush(stdout);

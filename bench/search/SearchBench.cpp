@@ -1,6 +1,6 @@
 // Whole search runs over an in-memory network with a resolver that answers at once:
 // - full mode: 2 providers, 50 domains, 20,000 computers with comments, 200 host-name
-//   patterns of the four kinds (walk, matching, tree);
+//   patterns of the four kinds (walk, matching, tree), with the run's accounts and without;
 // - quick mode: 1,001 IP address items;
 // - the matching alone (MatchInventory with a direct resolver, no worker threads).
 #include "platform/MemoryBrowser.h"
@@ -16,9 +16,21 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <ctime>
+
 using namespace kestrane;
 
 namespace {
+
+// The CPU time of the whole process (every thread), in milliseconds: on a busy machine a
+// steadier measure of the work a run does than the time it takes.
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 class InstantResolver : public Resolver {
 public:
@@ -88,6 +100,7 @@ void BM_FullSearch(benchmark::State &state)
     auto resolver = std::make_shared<InstantResolver>();
     qint64 rows = 0;
     QString found;
+    double cpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         SearchList list;
@@ -98,13 +111,16 @@ void BM_FullSearch(benchmark::State &state)
         InMemorySearchWindow window;
         window.LogYields = false;
         SearchEngine engine(list, window, resolver, browser, {}, {}, WorkerPool::Create());
+        engine.SetAccounts(state.range(1) != 0);
         SearchRequest request;
         request.fullMode = true;
+        const double cpuBefore = ProcessCpuMs();
         state.ResumeTiming();
 
         engine.Search(request);
 
         state.PauseTiming();
+        cpuMs += ProcessCpuMs() - cpuBefore;
         rows = 0;
         for (int i = 0; i < window.RootCount(); ++i) {
             RowHandle provider = window.Root(i);
@@ -117,9 +133,27 @@ void BM_FullSearch(benchmark::State &state)
     state.counters["computer_rows"] = double(rows);
     state.counters["found"] = found.section(QLatin1Char(' '), -1).toDouble();
     state.counters["patterns"] = state.range(0) != 0 ? double(net.patterns.size()) : 0.0;
+    state.counters["accounts"] = double(state.range(1));
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
-// Argument 1: the 200 patterns; 0: no item, the walk and the tree alone.
-BENCHMARK(BM_FullSearch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+double Least(const std::vector<double> &values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+// First argument 1: the 200 patterns; 0: no item, the walk and the tree alone. Second argument
+// 1: the run makes its accounts (the default); 0: none (SearchEngine::SetAccounts). Compare the
+// two in one run, e.g. --benchmark_filter=BM_FullSearch/1 --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true.
+BENCHMARK(BM_FullSearch)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->ComputeStatistics("min", Least)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 void BM_MatchOnly(benchmark::State &state)
 {

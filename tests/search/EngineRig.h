@@ -2,6 +2,7 @@
 // A whole search engine on an in-memory window, resolver and network, with a pool of its own.
 #include "NetworkFixtures.h"
 
+#include "platform/HardwareAddresses.h"
 #include "platform/MemoryBrowser.h"
 #include "platform/ScriptedResolver.h"
 #include "search/SearchEngine.h"
@@ -28,9 +29,11 @@ struct Rig {
     SearchEngine engine;
 
     explicit Rig(const QString &names, const QString &network = {}, SearchDeadlines deadlines = {},
-                 SearchLookAhead lookAhead = {}, ResolverCalls calls = ResolverCalls::Direct)
+                 SearchLookAhead lookAhead = {}, ResolverCalls calls = ResolverCalls::Direct,
+                 std::shared_ptr<HardwareAddresses> hardware = {})
         : resolver(ScriptedResolver::FromText(names)), browser(std::make_shared<MemoryBrowser>(network)),
-          engine(list, window, Asked(calls, resolver, workers), browser, deadlines, lookAhead, workers)
+          engine(list, window, Asked(calls, resolver, workers), browser, deadlines, lookAhead, workers, {},
+                 std::move(hardware))
     {
     }
 
