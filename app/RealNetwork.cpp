@@ -58,9 +58,9 @@ RealNetwork MakeRealNetwork()
     net.hardware = std::make_shared<lan::HardwareAddressBook>();
     // The system resolver, and beside it the LAN (NetBIOS, LLMNR, multicast DNS) and the
     // addresses the discovery providers found in this run: such computers are often in no DNS
-    // and no hosts file.
+    // and no hosts file. Its reverse lookups' node status answers give hardware addresses too.
     net.resolver = std::make_shared<LanResolver>(LanResolverSettings{}, std::make_shared<SystemResolver>(),
-                                                 net.discovered, net.workers);
+                                                 net.discovered, net.workers, net.hardware);
     // The SMB browse list first, then WS-Discovery, multicast DNS service discovery and the
     // NetBIOS neighbourhood; the last three record the computers they find into the book. The
     // book answers a name from its oldest section first: a Windows name belongs to NetBIOS before

@@ -429,9 +429,9 @@ LanAnswer ReverseOnLan(uint32_t address, const LanQueryOptions &options, Clock::
         answer.protocol = outcome.answered->protocol;
         answer.from = outcome.from;
         answer.text = answer.protocol == LanProtocol::Netbios ? status->computer : mdnsText;
-        NoteAnswer(*answer.Of(answer.protocol), answer.text, answer.from, true);
         if (answer.protocol == LanProtocol::Netbios)
             answer.unitId = status->mac;
+        NoteAnswer(*answer.Of(answer.protocol), answer.text, answer.from, true);
     }
     return answer;
 }

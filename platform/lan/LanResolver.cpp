@@ -116,7 +116,6 @@ struct LanResolver::Trace {
     bool lanAsked = false; // the queries (or their stand-in) ran
     lan::LanAnswer lan;
     Clock::time_point lanEnd{};
-    Clock::time_point lanDeadline{};
     // The system resolver.
     enum class System { NotAsked, Pending, Done, Skipped, NoThread } system = System::NotAsked;
     QString systemAnswer;
@@ -416,7 +415,6 @@ LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, c
         if (trace != nullptr) {
             trace->lanAsked = true;
             trace->lanEnd = Clock::now();
-            trace->lanDeadline = lanDeadline;
             trace->lan = std::move(answer);
         }
         return outcome;
@@ -562,7 +560,8 @@ LookupAccount LanResolver::Account(const QString &key, const Outcome &outcome, c
                 lan.Of(protocol)->what = lan::LanHeard::What::Silent;
         }
     }
-    const bool endedEarly = trace.lanAsked && trace.lanEnd < trace.lanDeadline;
+    // The queries ended before their deadline: an answer or the system resolver's ended them.
+    const bool endedEarly = trace.lanAsked && (trace.lan.interrupted || !trace.lan.text.isEmpty());
     for (lan::LanProtocol protocol : LanProtocols) {
         SourceAccount source;
         source.source = SourceOf(protocol);

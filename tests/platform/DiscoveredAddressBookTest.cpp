@@ -148,3 +148,57 @@ TEST(DiscoveredAddressBook, HostAddressTextLeavesOutAddressesNoHostAnswersFrom)
     for (const auto &c : cases)
         EXPECT_EQ(HostAddressText(c.address), QString::fromLatin1(c.text)) << c.text;
 }
+
+// Each answer says whose section gave it: the provider named at the section's making, the oldest
+// section first as for the answer itself; none for an unknown name, and none after the sections
+// are emptied (a walk anew, a new run).
+TEST(DiscoveredAddressBook, AnswersNameTheProviderThatRecordedThem)
+{
+    DiscoveredAddressBook book;
+    const auto netbios = book.Section(QStringLiteral("NetBIOS over TCP/IP"));
+    const auto mdns = book.Section(QStringLiteral("Multicast DNS"));
+    const auto unnamed = book.Section();
+    netbios->Record(QStringLiteral("NBONE"), NbOne);
+    mdns->Record(QStringLiteral("avahost"), QStringLiteral("local"), Nas);
+    mdns->Record(QStringLiteral("nbone"), QStringLiteral("local"), 0x0ad50b23);
+    unnamed->Record(QStringLiteral("quiet"), 0x0ad50b24);
+    unnamed->Record(QStringLiteral("NBONE"), 0x0ad50b25);
+
+    const struct {
+        const char *query;
+        bool forward;
+        const char *answer;
+        const char *provider;
+    } cases[] = {
+        {"nbone", true, "10.213.11.11", "NetBIOS over TCP/IP"},
+        {"NBONE.local", true, "10.213.11.35", "Multicast DNS"},
+        {"avahost.local", true, "10.213.11.31", "Multicast DNS"},
+        {"quiet", true, "10.213.11.36", ""},
+        {"nobody", true, "", ""},
+        {"10.213.11.11", false, "NBONE", "NetBIOS over TCP/IP"},
+        {"10.213.11.31", false, "avahost", "Multicast DNS"},
+        {"10.213.11.37", false, "NBONE", ""},
+        {"10.213.11.38", false, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.query);
+        const QString query = QString::fromLatin1(c.query);
+        QString provider = QStringLiteral("stale");
+        const QString answer =
+            c.forward ? book.AddressWithProvider(query, provider) : book.NameWithProvider(query, provider);
+        EXPECT_EQ(answer, QString::fromLatin1(c.answer));
+        EXPECT_EQ(provider, QString::fromLatin1(c.provider));
+        EXPECT_EQ(answer, c.forward ? book.AddressOf(query) : book.NameOf(query));
+    }
+
+    QString provider;
+    netbios->BeginWalk();
+    EXPECT_EQ(book.AddressWithProvider(QStringLiteral("nbone"), provider), QStringLiteral("10.213.11.37"));
+    EXPECT_EQ(provider, QString());
+    netbios->Record(QStringLiteral("NBONE"), NbOne);
+    EXPECT_EQ(book.AddressWithProvider(QStringLiteral("nbone"), provider), QStringLiteral("10.213.11.11"));
+    EXPECT_EQ(provider, QStringLiteral("NetBIOS over TCP/IP")) << "a new walk keeps the section's provider";
+    book.Clear();
+    EXPECT_EQ(book.NameWithProvider(QStringLiteral("10.213.11.31"), provider), QString());
+    EXPECT_EQ(provider, QString());
+}

@@ -12,6 +12,7 @@ Answers name queries (NetBIOS, LLMNR A, multicast DNS A for NAME.local) by the n
   tcbit      a correct answer with the truncation flag set
   wrongq     the answer (and question) for another name
   huge       a correct answer padded past any sane size
+  refuse     "no such name": NXDOMAIN (LLMNR, multicast DNS), a negative name query response (NetBIOS)
 and node status requests and multicast DNS PTR queries by the address asked about (the last
 octet of --address plus):
   +0 a correct listing: FAKEGOOD <00>, <20>, FAKEGRP <00> group, unit ID 00:1b:21:3a:4b:5c; no
@@ -179,6 +180,11 @@ class Fake:
 
     # ---- forward
     def a_query(self, port, tid, mode, labels, question, src):
+        if mode == "refuse":
+            # No such name: the question back, no answer.
+            flags = (0x8400 if port == 5353 else 0x8000) | 0x0003
+            self.send(port, struct.pack("!HHHHHH", tid, flags, 1, 0, 0, 0) + question, src, mode)
+            return
         if mode not in ("fakegood", "redirect", "badid", "offnet", "loop", "trunc", "tcbit", "wrongq", "huge"):
             return
         addr = self.redirect if mode == "redirect" else self.address
@@ -205,6 +211,11 @@ class Fake:
         self.send(port, body, src, mode)
 
     def nb_query(self, tid, mode, suffix, label, src):
+        if mode == "refuse":
+            # A negative name query response: rcode 3 (no such name), the name with no address.
+            head = struct.pack("!HHHHHH", tid, 0x8503, 0, 1, 0, 0)
+            self.send(137, head + label_name([label]) + struct.pack("!HHIH", 0x20, 1, 0, 0), src, mode)
+            return
         if mode not in ("fakegood", "redirect", "badid", "offnet", "loop", "trunc", "wrongq", "huge"):
             return
         if suffix != 0x00:

@@ -227,3 +227,68 @@ TEST_F(LanNet, HostileAnswersAreRefused)
     for (const QString &line : packets)
         EXPECT_FALSE(line.startsWith(u"10.213.11.77 ")) << line.toStdString();
 }
+
+// Each lookup's account names the protocol whose host answered, tells a refusal ("refuse": the
+// hostile responder says "no such name" in all three) from silence, and names the system
+// resolver's server (the client's resolv.conf: its own loopback, which refuses) or its hosts
+// file; the run's facts count the replies of each protocol.
+TEST_F(LanNet, AccountsNameTheProtocolThatAnswered)
+{
+    LanResolver patient = Resolver(std::make_shared<SystemResolver>(), PatientDeadlineMs);
+    const struct {
+        const char *key;
+        bool reverse;
+        const char *answer;
+        AccountSource by;
+    } answered[] = {
+        {"NBONE", false, "10.213.11.11", AccountSource::Netbios},
+        {"llhost", false, "10.213.11.21", AccountSource::Llmnr},
+        {"avahost", false, "10.213.11.31", AccountSource::Mdns},
+        {"avahost.local", false, "10.213.11.31", AccountSource::Mdns},
+        {"kclient", false, "10.213.11.2", AccountSource::System},
+        {"10.213.11.11", true, "NBONE", AccountSource::Netbios},
+        {"10.213.11.31", true, "avahost.local", AccountSource::Mdns},
+    };
+    for (const auto &c : answered) {
+        SCOPED_TRACE(c.key);
+        const QString key = QString::fromLatin1(c.key);
+        LookupAccount account;
+        const QString answer =
+            c.reverse ? patient.AccountedHostNameFromIP(key, account) : patient.AccountedIPFromHostName(key, account);
+        EXPECT_EQ(answer, QLatin1String(c.answer));
+        ASSERT_EQ(account.sources.size(), 5u);
+        const SourceAccount *by = account.AnsweredBy();
+        ASSERT_NE(by, nullptr);
+        EXPECT_EQ(by->source, c.by);
+        EXPECT_GE(by->ms, 0);
+        EXPECT_LT(by->ms, PatientDeadlineMs);
+        const SourceAccount &system = account.sources[0];
+        if (c.by == AccountSource::System) {
+            EXPECT_EQ(system.detail, QStringLiteral("hosts file"));
+        } else {
+            EXPECT_EQ(system.outcome, AccountOutcome::Refused);
+            EXPECT_EQ(system.detail, QStringLiteral("127.0.0.1"));
+        }
+    }
+    const RunFacts facts = patient.Facts();
+    EXPECT_GE(facts.netbiosAnswers, 2);
+    EXPECT_GE(facts.llmnrAnswers, 1);
+    EXPECT_GE(facts.mdnsAnswers, 3);
+    EXPECT_FALSE(facts.systemSilent);
+
+    LanResolver resolver = Resolver();
+    const auto outcomes = [&](const QString &name) {
+        LookupAccount account;
+        resolver.AccountedIPFromHostName(name, account);
+        QStringList out;
+        for (const SourceAccount &source : account.sources)
+            out.append(QString::number(int(source.outcome)) + u' ' + source.from);
+        return out;
+    };
+    const QString refused = QString::number(int(AccountOutcome::Refused)) + QStringLiteral(" 10.213.11.40");
+    const QString silent = QString::number(int(AccountOutcome::Silent)) + u' ';
+    const QString system = QString::number(int(AccountOutcome::Refused)) + u' ';
+    const QString book = QString::number(int(AccountOutcome::NotAsked)) + u' '; // the resolver has none
+    EXPECT_EQ(outcomes(QStringLiteral("refuse")), (QStringList{system, book, refused, refused, refused}));
+    EXPECT_EQ(outcomes(QStringLiteral("NOSUCHPC")), (QStringList{system, book, silent, silent, silent}));
+}

@@ -6,6 +6,7 @@
 // hang when the run is over) or adds a thread beyond the pool's cap. Refuses to run anywhere
 // else: no lookup may reach the machine's own network.
 #include "app/RealNetwork.h"
+#include "platform/SystemResolver.h"
 #include "platform/WorkerPool.h"
 #include "platform/lan/LanResolver.h"
 #include "search/SearchEngine.h"
@@ -112,4 +113,33 @@ TEST(SilentDns, AThousandSilentAddressesEndNotFoundWithinThePoolsCap)
     EXPECT_GT(run.systemCallsLeft, 0) << "the run waited for every system call";
     EXPECT_LE(run.peakThreads, run.poolCap);
     EXPECT_LE(run.threadsAdded, run.poolThreads) << "a thread outside the pool";
+}
+
+// The accounts of a run whose DNS server never answers: the system resolver silent, named by
+// the server of the client's resolv.conf, also once the run takes it for silent and a lookup
+// skips it; the LAN's answer still accounted to its protocol; the facts carry the verdict.
+TEST(SilentDns, AccountsSayTheDnsServerWasSilent)
+{
+    REQUIRE_LAN(test::LanTestNet(), "main");
+    LanResolverSettings settings;
+    settings.silentAfterMisses = 1;
+    LanResolver resolver(settings, std::make_shared<SystemResolver>());
+    resolver.BeginRun();
+    const QString server = QStringLiteral("10.213.250.53");
+    LookupAccount nobody;
+    EXPECT_EQ(resolver.AccountedIPFromHostName(QStringLiteral("nosuchpc"), nobody), QString());
+    ASSERT_EQ(nobody.sources.size(), 5u);
+    EXPECT_EQ(nobody.sources[0].outcome, AccountOutcome::Silent);
+    EXPECT_EQ(nobody.sources[0].detail, server);
+    EXPECT_TRUE(resolver.Facts().systemSilent);
+
+    LookupAccount nbone;
+    EXPECT_EQ(resolver.AccountedIPFromHostName(QStringLiteral("NBONE"), nbone), QStringLiteral("10.213.11.11"));
+    ASSERT_EQ(nbone.sources.size(), 5u);
+    EXPECT_EQ(nbone.sources[0].outcome, AccountOutcome::Silent);
+    EXPECT_TRUE(nbone.sources[0].detail.endsWith(server)) << nbone.sources[0].detail.toStdString();
+    ASSERT_NE(nbone.AnsweredBy(), nullptr);
+    EXPECT_EQ(nbone.AnsweredBy()->source, AccountSource::Netbios);
+    EXPECT_TRUE(resolver.Facts().systemSilent);
+    EXPECT_GE(resolver.Facts().netbiosAnswers, 1);
 }
