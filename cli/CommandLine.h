@@ -3,9 +3,10 @@
 //
 // Contract:
 // - ParseCommandLine never exits and prints nothing: it returns the options, or the usage error
-//   to print (exit status 2). --explain goes with the table format (the default then) or JSON,
-//   whose output always holds the accounts; with TSV or CSV it is a usage error. --help and --version win over
-//   everything after them, as soon as they are read; an option after "--" is an item.
+//   to print (exit status 2). --help and --version win over everything after them, as soon as
+//   they are read; an option after "--" is an item. --explain goes with the table format (the
+//   default then) or JSON, whose output always holds the accounts; with TSV or CSV it is a
+//   usage error.
 // - BuildItems adds the items to an empty list the way the window adds them, or adds nothing
 //   and returns the errors, each naming its item:
 //   * text of digits and dots is one IPv4 address, checked by the address rules (their

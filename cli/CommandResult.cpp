@@ -114,7 +114,6 @@ qsizetype Width(const QString &text)
     return text.toUcs4().size();
 }
 
-// `notes[i]`: the lines shown under line i, indented (the header has none).
 QString TrimmedEnd(QString line)
 {
     while (line.endsWith(QLatin1Char(' ')))
@@ -122,6 +121,7 @@ QString TrimmedEnd(QString line)
     return line;
 }
 
+// `notes[i]`: the lines shown under line i, indented (the header has none).
 QString Table(const std::vector<QStringList> &lines, const std::vector<QStringList> &notes = {})
 {
     std::vector<qsizetype> widths;
@@ -276,10 +276,15 @@ QString KindKey(HardwareAccount::Kind kind)
     return {};
 }
 
+// A lookup that was never made has no key and no source.
+bool Made(const LookupAccount &lookup)
+{
+    return !lookup.key.isEmpty() || !lookup.sources.empty();
+}
+
 QString JsonLookup(const LookupAccount &lookup)
 {
-    // A lookup that was never made (no key, no source) is none.
-    if (lookup.key.isEmpty() && lookup.sources.empty())
+    if (!Made(lookup))
         return QStringLiteral("null");
     QStringList sources;
     for (const SourceAccount &source : lookup.sources)
@@ -312,7 +317,7 @@ QString JsonRowAccount(const std::optional<RowAccount> &account)
     QString origin;
     if (account->fromProvider)
         origin = QStringLiteral("provider");
-    else if (!account->lookup.answer.isEmpty() || !account->lookup.sources.empty())
+    else if (!account->address.isEmpty() && Made(account->lookup))
         origin = QStringLiteral("lookup");
     return JsonObject({{"provider", JsonString(account->provider)},
                        {"domain", JsonString(account->domain)},

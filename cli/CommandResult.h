@@ -19,7 +19,8 @@
 //     "domain", "name", "address" and "comment") and "not_found" (objects with "item" and "kind",
 //     "name" or "address"), in this order; strings escaped as JSON requires, UTF-8 otherwise.
 //   Each found row also has "account" (null when the run gave the row none): "provider",
-//   "domain", "address", "address_origin" ("provider", "lookup" or ""), "lookup" (null, or
+//   "domain", "address", "address_origin" ("provider", "lookup", or "" for a row without an
+//   address; for a row found by its address, the lookup named it), "lookup" (null, or
 //   "reverse", "key", "answer", "ms", "given_up" and "sources": objects with "source"
 //   ("system", "address-book", "netbios", "llmnr", "mdns"), "outcome" ("answered", "refused",
 //   "silent", "not-asked"), "answer", "ms", "detail" and "from"), "hardware" ("address",

@@ -160,7 +160,7 @@ TEST(AccountOutputTest, JsonHoldsEveryFieldOfTheAccounts)
     }
 }
 
-TEST(AccountOutputTest, AFullSearchRowSaysWhichProviderSawItsAddress)
+TEST(AccountOutputTest, AFullSearchRowSaysWhereItsAddressCameFrom)
 {
     CommandResult result;
     result.fullMode = true;
@@ -180,6 +180,7 @@ TEST(AccountOutputTest, AFullSearchRowSaysWhichProviderSawItsAddress)
     RowAccount unresolved;
     unresolved.provider = QStringLiteral("Windows Network (SMB)");
     unresolved.domain = QStringLiteral("OFFICE");
+    unresolved.lookup = Lookup(QStringLiteral("PC09"), {}, -1, {}, false, true);
     result.found.push_back({QStringLiteral("Windows Network (SMB)"),
                             QStringLiteral("OFFICE"),
                             QStringLiteral("PC09"),
@@ -199,7 +200,8 @@ TEST(AccountOutputTest, AFullSearchRowSaysWhichProviderSawItsAddress)
         "\"account\": {\"provider\": \"Multicast DNS\", \"domain\": \"local\", \"address\": \"10.0.0.9\", \"address_origin\": \"provider\", \"lookup\": null, "
         "\"hardware\": {\"address\": \"\", \"kind\": \"unknown\", \"maker\": \"\", \"source\": \"\"}}},\n"
         "    {\"provider\": \"Windows Network (SMB)\", \"domain\": \"OFFICE\", \"name\": \"PC09\", \"address\": \"\", \"comment\": \"\", "
-        "\"account\": {\"provider\": \"Windows Network (SMB)\", \"domain\": \"OFFICE\", \"address\": \"\", \"address_origin\": \"\", \"lookup\": null, "
+        "\"account\": {\"provider\": \"Windows Network (SMB)\", \"domain\": \"OFFICE\", \"address\": \"\", \"address_origin\": \"\", "
+        "\"lookup\": {\"reverse\": false, \"key\": \"PC09\", \"answer\": \"\", \"ms\": null, \"given_up\": true, \"sources\": []}, "
         "\"hardware\": {\"address\": \"\", \"kind\": \"unknown\", \"maker\": \"\", \"source\": \"\"}}}\n"
         "  ],\n"
         "  \"not_found\": []\n"
