@@ -49,7 +49,8 @@ struct SearchEngine::Impl {
     std::shared_ptr<WorkerPool> workers;
     std::shared_ptr<DiscoveredAddressBook> discovered;
     std::shared_ptr<HardwareAddresses> hardware;
-    bool accounts = true; // SetAccounts
+    bool accountsOn = true; // SetAccounts
+    bool accounts = true;   // the current run's: SetAccounts during a run counts from the next
     // The Cancel flag of the current (or last) run; a fresh one per run, shared with its browse
     // workers, which may outlive the run and the engine.
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -128,6 +129,7 @@ void SearchEngine::Impl::Frame(const SearchRequest &request)
 {
     cancelled = std::make_shared<std::atomic<bool>>(false);
     ending = false;
+    accounts = accountsOn;
     if (discovered)
         discovered->Clear();
     if (hardware)
@@ -461,7 +463,7 @@ void SearchEngine::Search(const SearchRequest &request)
 
 void SearchEngine::SetAccounts(bool on)
 {
-    d->accounts = on;
+    d->accountsOn = on;
 }
 
 void SearchEngine::Cancel()

@@ -76,7 +76,8 @@ public:
     //    in quick mode left unvisited get an account that says so.
     // A lookup given up has its key, givenUp and no sources. One account per row and item.
     // Off, a run makes no accounts at all and asks the resolver only its plain calls; rows,
-    // marks, counters, status texts and yields are the same either way. Set between runs.
+    // marks, counters, status texts and yields are the same either way. A change during a run
+    // counts from the next run.
     void SetAccounts(bool on);
 
     // The whole run. An error from inside is raised again after the clean-up.

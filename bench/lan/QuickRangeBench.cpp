@@ -5,12 +5,11 @@
 // Makes RUNS runs with the run's accounts (as the program does) and RUNS without (SearchEngine::
 // SetAccounts), taking turns. Prints one line per run, "run MILLISECONDS accounts" or "run
 // MILLISECONDS without-accounts", then the results rows of the last run, then "median
-// MILLISECONDS" (the runs with accounts), "median-without-accounts MILLISECONDS" and
+// MILLISECONDS" (the runs with accounts), "without-accounts median MILLISECONDS" and
 // "accounts-cost PERCENT" (the medians compared), then "threads PEAK before BEFORE pool-cap CAP
-// pool-peak POOLPEAK": the
-// most threads the process held during the runs (sampled every few milliseconds on the main
-// thread, and at the end of each run), those it held before the first run (the fixed ones),
-// the worker pool's cap and the most threads the pool held.
+// pool-peak POOLPEAK": the most threads the process held during the runs (sampled every few
+// milliseconds on the main thread, and at the end of each run), those it held before the first
+// run (the fixed ones), the worker pool's cap and the most threads the pool held.
 #include "app/RealNetwork.h"
 #include "platform/WorkerPool.h"
 #include "search/SearchEngine.h"
@@ -92,7 +91,7 @@ int main(int argc, char **argv)
     const qint64 median = times[times.size() / 2];
     const qint64 medianWithout = timesWithout[timesWithout.size() / 2];
     std::printf("median %lld\n", static_cast<long long>(median));
-    std::printf("median-without-accounts %lld\n", static_cast<long long>(medianWithout));
+    std::printf("without-accounts median %lld\n", static_cast<long long>(medianWithout));
     std::printf("accounts-cost %.1f\n",
                 medianWithout > 0 ? 100.0 * double(median - medianWithout) / double(medianWithout) : 0.0);
     std::printf("threads %d before %d pool-cap %d pool-peak %d\n", threadsPeak, threadsBefore, net.workers->Cap(),
