@@ -427,6 +427,7 @@ LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, c
     bool silent = false;
     {
         std::lock_guard lock(m_calls->mutex);
+        run = m_calls->run;
         call->run = run;
         call->fd = wake.fd;
         silent = m_calls->silent;
@@ -526,8 +527,8 @@ LookupAccount LanResolver::Account(const QString &key, const Outcome &outcome, c
     if (m_system && trace.system != Trace::System::NotAsked && trace.system != Trace::System::NoThread) {
         system.detail = m_system->SystemDetail(trace.reverse, key, system.answer);
         if (trace.system == Trace::System::Skipped) {
-            const QString silent = QStringLiteral("skipped: the run takes the system resolver for silent");
-            system.detail = system.detail.isEmpty() ? silent : silent + QStringLiteral("; ") + system.detail;
+            const QString skipped = QStringLiteral("skipped: the run takes it for silent");
+            system.detail = system.detail.isEmpty() ? skipped : system.detail + QStringLiteral(", ") + skipped;
         }
     }
     account.sources.push_back(system);
@@ -560,8 +561,6 @@ LookupAccount LanResolver::Account(const QString &key, const Outcome &outcome, c
                 lan.Of(protocol)->what = lan::LanHeard::What::Silent;
         }
     }
-    // The queries ended before their deadline: an answer or the system resolver's ended them.
-    const bool endedEarly = trace.lanAsked && (trace.lan.interrupted || !trace.lan.text.isEmpty());
     for (lan::LanProtocol protocol : LanProtocols) {
         SourceAccount source;
         source.source = SourceOf(protocol);
@@ -575,8 +574,6 @@ LookupAccount LanResolver::Account(const QString &key, const Outcome &outcome, c
             source.detail = QStringLiteral("no interface to ask on");
         } else if (heard.what == lan::LanHeard::What::Silent) {
             source.outcome = AccountOutcome::Silent;
-            if (endedEarly)
-                source.detail = QStringLiteral("no answer before the lookup ended");
         } else {
             source.outcome =
                 heard.what == lan::LanHeard::What::Answered ? AccountOutcome::Answered : AccountOutcome::Refused;

@@ -9,13 +9,11 @@
 #include "platform/lan/LanResolver.h"
 #include "tests/support/Patience.h"
 #include "tests/support/Printers.h"
+#include "LanWait.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <gtest/gtest.h>
-
-#include <poll.h>
-#include <unistd.h>
 
 #include <future>
 #include <mutex>
@@ -90,20 +88,7 @@ struct ScriptedLan {
         }
         if (!answer.text.isEmpty() || !silent)
             return answer;
-        while (!(interrupt.stop && interrupt.stop())) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - lan::Clock::now()).count();
-            if (left <= 0)
-                return answer;
-            pollfd wake{interrupt.fd, POLLIN, 0};
-            if (poll(&wake, interrupt.fd >= 0 ? 1 : 0, int(left) + 1) > 0) {
-                uint64_t count = 0;
-                if (read(interrupt.fd, &count, sizeof count) < 0) {
-                    // Read or not, the loop looks at the stop test again.
-                }
-            }
-        }
-        answer.interrupted = true;
+        answer.interrupted = kestrane::test::WaitLikeTheQueries(deadline, interrupt);
         return answer;
     }
 
@@ -210,15 +195,15 @@ const AccountCase AccountCases[] = {
      "  system: refused t\n"
      "  book: refused t\n"
      "  netbios: answered 10.0.0.1 t\n"
-     "  llmnr: silent (no answer before the lookup ended)\n"
+     "  llmnr: silent\n"
      "  mdns: refused t from 10.0.0.7\n"},
     {"the system resolver answers while the LAN is silent", false, "WIN02",
      "fwd WIN02 -> 192.0.2.2 t\n"
      "  system: answered 192.0.2.2 t\n"
      "  book: refused t\n"
-     "  netbios: silent (no answer before the lookup ended)\n"
-     "  llmnr: silent (no answer before the lookup ended)\n"
-     "  mdns: silent (no answer before the lookup ended)\n"},
+     "  netbios: silent\n"
+     "  llmnr: silent\n"
+     "  mdns: silent\n"},
     {"the address book knows the name", false, "win03",
      "fwd win03 -> 10.0.0.3 t\n"
      "  system: refused t\n"
@@ -230,9 +215,9 @@ const AccountCase AccountCases[] = {
      "fwd win04 -> 10.0.0.4 t\n"
      "  system: silent\n"
      "  book: refused t\n"
-     "  netbios: silent (no answer before the lookup ended)\n"
+     "  netbios: silent\n"
      "  llmnr: answered 10.0.0.4 t\n"
-     "  mdns: silent (no answer before the lookup ended)\n"},
+     "  mdns: silent\n"},
     {"nobody knows the name", false, "nobody",
      "fwd nobody ->  -\n"
      "  system: refused t\n"
@@ -281,7 +266,7 @@ const AccountCase AccountCases[] = {
      "  book: refused t\n"
      "  netbios: answered WIN01 t\n"
      "  llmnr: not asked (not asked for an address's name)\n"
-     "  mdns: silent (no answer before the lookup ended)\n"},
+     "  mdns: silent\n"},
     {"an address the book knows", true, "10.0.0.3",
      "rev 10.0.0.3 -> WIN03 t\n"
      "  system: refused t\n"
@@ -409,12 +394,11 @@ TEST(LanAccounts, ASilentRunSaysItSkippedTheSystemResolver)
         EXPECT_EQ(resolver.AccountedIPFromHostName(QStringLiteral("win01"), second), QStringLiteral("10.0.0.1"));
         EXPECT_EQ(Text(second),
                   QStringLiteral("fwd win01 -> 10.0.0.1 t\n"
-                                 "  system: silent (skipped: the run takes the system resolver for "
-                                 "silent)\n"
+                                 "  system: silent (skipped: the run takes it for silent)\n"
                                  "  book: not asked (no address book)\n"
                                  "  netbios: answered 10.0.0.1 t\n"
-                                 "  llmnr: silent (no answer before the lookup ended)\n"
-                                 "  mdns: silent (no answer before the lookup ended)\n"));
+                                 "  llmnr: silent\n"
+                                 "  mdns: silent\n"));
     }
     system->Release();
     EXPECT_TRUE(pool->WaitIdle(PatientMs));

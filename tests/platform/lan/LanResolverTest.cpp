@@ -10,14 +10,12 @@
 #include "search/testing/InMemorySearchWindow.h"
 #include "searchlist/SearchList.h"
 #include "tests/support/Patience.h"
+#include "LanWait.h"
 #include "ProcessThreads.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <gtest/gtest.h>
-
-#include <poll.h>
-#include <unistd.h>
 
 #include <future>
 #include <thread>
@@ -166,23 +164,8 @@ struct ScriptedLan {
             answer.protocol = lan::LanProtocol::Netbios;
             return answer;
         }
-        for (;;) {
-            if (interrupt.stop && interrupt.stop()) {
-                answer.interrupted = true;
-                return answer;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - lan::Clock::now()).count();
-            if (left <= 0)
-                return answer;
-            pollfd wake{interrupt.fd, POLLIN, 0};
-            if (poll(&wake, interrupt.fd >= 0 ? 1 : 0, int(left) + 1) > 0) {
-                uint64_t count = 0;
-                if (read(interrupt.fd, &count, sizeof count) < 0) {
-                    // Read or not, the loop looks at the stop test again.
-                }
-            }
-        }
+        answer.interrupted = kestrane::test::WaitLikeTheQueries(deadline, interrupt);
+        return answer;
     }
 
     std::shared_ptr<QHash<QString, QString>> answers = std::make_shared<QHash<QString, QString>>();

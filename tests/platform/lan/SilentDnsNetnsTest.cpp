@@ -137,7 +137,7 @@ TEST(SilentDns, AccountsSayTheDnsServerWasSilent)
     EXPECT_EQ(resolver.AccountedIPFromHostName(QStringLiteral("NBONE"), nbone), QStringLiteral("10.213.11.11"));
     ASSERT_EQ(nbone.sources.size(), 5u);
     EXPECT_EQ(nbone.sources[0].outcome, AccountOutcome::Silent);
-    EXPECT_TRUE(nbone.sources[0].detail.endsWith(server)) << nbone.sources[0].detail.toStdString();
+    EXPECT_TRUE(nbone.sources[0].detail.startsWith(server)) << nbone.sources[0].detail.toStdString();
     ASSERT_NE(nbone.AnsweredBy(), nullptr);
     EXPECT_EQ(nbone.AnsweredBy()->source, AccountSource::Netbios);
     EXPECT_TRUE(resolver.Facts().systemSilent);
