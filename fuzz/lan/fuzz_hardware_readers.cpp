@@ -9,6 +9,7 @@
 #include "platform/lan/IeeeRegistry.h"
 #include "platform/lan/NeighbourTable.h"
 
+#include <QList>
 #include <algorithm>
 
 using namespace kestrane;

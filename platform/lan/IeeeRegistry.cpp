@@ -12,16 +12,22 @@ namespace {
 
 constexpr int RegistryFields = 3; // Registry, Assignment, Organization Name
 
-// The maker as shown: trimmed; nullopt for an empty, overlong or unprintable one.
+// The maker as shown: on one line, trimmed, without format characters (a few entries carry a
+// zero-width space or a direction mark); nullopt for an empty, overlong or otherwise unprintable one.
 std::optional<QString> MakerText(const QByteArray &field)
 {
-    const QString text = QString::fromUtf8(field).trimmed();
-    if (text.isEmpty() || text.size() > MaxMakerChars)
-        return std::nullopt;
-    for (const char32_t c : text.toUcs4()) {
+    QString text;
+    // Line breaks and tabs (a few names hold them) become single blanks.
+    for (const char32_t c : QString::fromUtf8(field).simplified().toUcs4()) {
+        if (QChar::category(c) == QChar::Other_Format)
+            continue;
         if (c == 0xfffd || peer::IsControlOrInvisible(c))
             return std::nullopt;
+        text += QString::fromUcs4(&c, 1);
     }
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() > MaxMakerChars)
+        return std::nullopt;
     return text;
 }
 
@@ -52,39 +58,43 @@ void ForEachCsvRecord(QByteArrayView text, int maxFields,
     const qsizetype n = text.size();
     qsizetype i = 0;
     std::vector<QByteArray> fields;
+    // The end of the unquoted run from `from`: the next comma or line end.
+    const auto runEnd = [&](qsizetype from) {
+        while (from < n && text[from] != ',' && text[from] != '\n' && text[from] != '\r')
+            ++from;
+        return from;
+    };
     while (i < n) {
         fields.clear();
         bool usable = true;
         for (;;) {
             QByteArray field;
-            const auto append = [&](char c) {
-                if (field.size() < MaxCsvFieldBytes)
-                    field += c;
+            const auto append = [&](QByteArrayView part) {
+                if (field.size() + part.size() <= MaxCsvFieldBytes)
+                    field += part;
                 else
                     usable = false;
             };
             if (text[i] == '"') {
                 ++i;
-                bool closed = false;
-                while (i < n) {
-                    const char c = text[i++];
-                    if (c == '"') {
-                        if (i < n && text[i] == '"') {
-                            append('"');
-                            ++i;
-                            continue;
-                        }
-                        closed = true;
-                        break;
+                for (;;) {
+                    const qsizetype quote = text.indexOf('"', i);
+                    if (quote < 0)
+                        return; // a quote left open runs to the end: nothing after it is a record
+                    append(text.sliced(i, quote - i));
+                    i = quote + 1;
+                    if (i < n && text[i] == '"') { // a doubled quote stands for one
+                        append("\"");
+                        ++i;
+                        continue;
                     }
-                    append(c);
+                    break;
                 }
-                if (!closed)
-                    return; // a quote left open runs to the end: nothing after it is a record
             }
             // Unquoted, or what follows a closing quote up to the next comma or line end.
-            while (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r')
-                append(text[i++]);
+            const qsizetype end = runEnd(i);
+            append(text.sliced(i, end - i));
+            i = end;
             if (int(fields.size()) < maxFields)
                 fields.push_back(std::move(field));
             if (i < n && text[i] == ',') {

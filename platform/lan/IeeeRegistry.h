@@ -6,8 +6,9 @@
 // quoted field may hold commas, doubled quotes and line breaks. The longest assigned prefix of
 // an address names its maker (a 36-bit block inside a 24-bit one the IEEE keeps for itself).
 //
-// The files are a package's, not a peer's, but still read as text that is shown: a maker with a
-// control, format or line separator character is left out, names are trimmed and bounded, and
+// The files are a package's, not a peer's, but still read as text that is shown: format
+// characters (zero-width spaces, direction marks) are dropped from a maker's name, a name with a
+// control or line separator character is left out, names are trimmed and bounded, and
 // each file is read up to MaxRegistryFileBytes (the largest, oui.csv, has about 3 MB).
 // Without the files (the package is recommended, not required) no address has a maker.
 #include <QByteArray>

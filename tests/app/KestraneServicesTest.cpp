@@ -8,6 +8,7 @@
 #include "platform/DiscoveredAddressBook.h"
 #include "platform/MemoryBrowser.h"
 #include "platform/ScriptedResolver.h"
+#include "platform/HardwareAddresses.h"
 #include "search/WorkerPool.h"
 
 #include <functional>
@@ -17,6 +18,13 @@
 
 namespace kestrane {
 namespace {
+
+class NoHardwareAddresses final : public HardwareAddresses {
+public:
+    void Clear() override {}
+    void Record(uint32_t, const QByteArray &, const QString &) override {}
+    HardwareAccount Of(const QString &) override { return {}; }
+};
 
 KestraneServices GivenParts()
 {
@@ -44,13 +52,16 @@ TEST(BuildServices, MakesTheBookAndThePoolAndKeepsWhatIsGiven)
     EXPECT_EQ(made.settingsPath, parts.settingsPath);
     EXPECT_EQ(made.deadlines.lookupMs, 1234);
     EXPECT_EQ(made.lookAhead.lookups, 7);
+    EXPECT_EQ(made.hardware, nullptr); // a made-up network has no hardware addresses
 
     // A book and a pool of the caller's own (the real network's) are kept.
     parts.discovered = std::make_shared<DiscoveredAddressBook>();
     parts.workers = WorkerPool::Create();
+    parts.hardware = std::make_shared<NoHardwareAddresses>();
     const KestraneServices kept = BuildServices(parts);
     EXPECT_EQ(kept.discovered, parts.discovered);
     EXPECT_EQ(kept.workers, parts.workers);
+    EXPECT_EQ(kept.hardware, parts.hardware);
 }
 
 TEST(BuildServices, RefusesAMissingPartByName)

@@ -82,12 +82,14 @@ TEST(IeeeRegistry, TakesAssignmentsWithPrintableMakersOnly)
                             "MA-L,00001,Five Digits,x\n"
                             "MA-S,0000FF123,Small Block,x\n"
                             "MA-L,0000FF\n"
-                            "MA-L,0000AA,Second Claim,x\n";
-    EXPECT_EQ(registry.AddCsv(text), 2);
+                            "MA-L,0000AA,Second Claim,x\n"
+                            "MA-L,0000AB,\"Two\r\n Lines\t\",x\n";
+    EXPECT_EQ(registry.AddCsv(text), 4);
     EXPECT_EQ(registry.MakerOf(Mac("00:00:aa:01:02:03")), QStringLiteral("Spaced Maker"));
     EXPECT_EQ(registry.MakerOf(Mac("00:00:ff:12:30:00")), QStringLiteral("Small Block"));
-    for (const char *none :
-         {"00:00:bb:00:00:01", "00:00:cc:00:00:01", "00:00:dd:00:00:01", "00:00:ee:00:00:01", "00:00:ff:12:40:00"}) {
+    EXPECT_EQ(registry.MakerOf(Mac("00:00:cc:00:00:01")), QStringLiteral("BidiMaker")); // the override dropped
+    EXPECT_EQ(registry.MakerOf(Mac("00:00:ab:00:00:01")), QStringLiteral("Two Lines"));
+    for (const char *none : {"00:00:bb:00:00:01", "00:00:dd:00:00:01", "00:00:ee:00:00:01", "00:00:ff:12:40:00"}) {
         SCOPED_TRACE(none);
         EXPECT_EQ(registry.MakerOf(Mac(none)), QString());
     }
