@@ -114,6 +114,10 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
             options.quiet = true;
             continue;
         }
+        if (argument == QLatin1String("--explain")) {
+            options.explain = true;
+            continue;
+        }
         // The options with a value: "--name VALUE" or "--name=VALUE".
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? argument : argument.left(equals);
@@ -135,9 +139,18 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
                 return fail(QStringLiteral("unknown format '%1' (table, tsv, csv or json)").arg(value));
         }
     }
+    if (options.explain && (options.format == OutputFormat::Tsv || options.format == OutputFormat::Csv))
+        return fail(QStringLiteral("--explain needs the table or json format"));
     if (options.items.isEmpty())
         return fail(QStringLiteral("no item to search"));
     return parsed;
+}
+
+OutputFormat ChosenFormat(const CommandOptions &options, bool terminal)
+{
+    if (options.format)
+        return *options.format;
+    return terminal || options.explain ? OutputFormat::Table : OutputFormat::Tsv;
 }
 
 QString HelpText()
@@ -154,6 +167,9 @@ QString HelpText()
         "  --full             full network search: providers, domains or workgroups, computers\n"
         "  --filter LIST      walk only these domains or workgroups (comma-separated)\n"
         "  --format FORMAT    table, tsv, csv or json (default: table on a terminal, else tsv)\n"
+        "  --explain          under each row and each item not found, where its answer came\n"
+        "                     from or why there was none (table, the default then, or json;\n"
+        "                     the json output always holds it)\n"
         "  -q, --quiet        print nothing; only the exit status tells\n"
         "  -h, --help         show this help and exit\n"
         "  -V, --version      show the version and exit\n"

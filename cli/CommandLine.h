@@ -4,7 +4,9 @@
 // Contract:
 // - ParseCommandLine never exits and prints nothing: it returns the options, or the usage error
 //   to print (exit status 2). --help and --version win over everything after them, as soon as
-//   they are read; an option after "--" is an item.
+//   they are read; an option after "--" is an item. --explain goes with the table format (the
+//   default then) or JSON, whose output always holds the accounts; with TSV or CSV it is a
+//   usage error.
 // - BuildItems adds the items to an empty list the way the window adds them, or adds nothing
 //   and returns the errors, each naming its item:
 //   * text of digits and dots is one IPv4 address, checked by the address rules (their
@@ -34,6 +36,7 @@ struct CommandOptions {
     QString domainFilterText;           // as typed into the window's domain filter field
     std::optional<OutputFormat> format; // none given: a table on a terminal, TSV otherwise
     bool quiet = false;                 // no output, no progress: the exit status alone
+    bool explain = false;               // each row's and item's account under it (table or json)
     bool help = false;
     bool version = false;
     QStringList items; // in the order given; "-" for standard input
@@ -46,6 +49,10 @@ struct ParsedCommandLine {
 
 // `arguments` without the program's name.
 ParsedCommandLine ParseCommandLine(const QStringList &arguments);
+
+// The format to write: the one asked for; with none, a table on a terminal (and always with
+// --explain), TSV otherwise.
+OutputFormat ChosenFormat(const CommandOptions &options, bool terminal);
 
 // What --help prints.
 QString HelpText();

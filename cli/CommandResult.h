@@ -18,13 +18,28 @@
 //     "found" (the rows: objects with "name" and "address"; in a full search "provider",
 //     "domain", "name", "address" and "comment") and "not_found" (objects with "item" and "kind",
 //     "name" or "address"), in this order; strings escaped as JSON requires, UTF-8 otherwise.
+//   Each found row also has "account" (null when the run gave the row none): "provider",
+//   "domain", "address", "address_origin" ("provider", "lookup", or "" for a row without an
+//   address; for a row found by its address, the lookup named it), "lookup" (null, or
+//   "reverse", "key", "answer", "ms", "given_up" and "sources": objects with "source"
+//   ("system", "address-book", "netbios", "llmnr", "mdns"), "outcome" ("answered", "refused",
+//   "silent", "not-asked"), "answer", "ms", "detail" and "from"), "hardware" ("address",
+//   "kind" ("unknown", "universal", "locally-administered", "all-zero"), "maker", "source").
+//   Each not-found item has "account" (null when none): "visited", "rows", "lookup",
+//   "hardware", "facts" ("netbios_answers", "llmnr_answers", "mdns_answers", "system_silent")
+//   and "conclusions" (texts, one per conclusion). "ms" is null when unknown.
+//   * table with --explain: after each row and each not-found item, its account's lines
+//     (search/AccountText.h), indented by four blanks, control characters shown as blanks.
 //   The first column of tsv, csv and table is the status, "found" or "not-found"; a not-found
 //   row holds its item in the name column (a host name or pattern) or the address column (an
 //   address), the other columns empty.
 #include "CommandLine.h"
 
+#include "platform/Account.h"
+
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace kestrane {
@@ -34,11 +49,14 @@ class CommandWindow;
 struct FoundRow {
     QString provider, domain; // full search only
     QString name, address, comment;
+    QString text; // the row as the window holds it ("name;ip;comment")
+    std::optional<RowAccount> account;
 };
 
 struct NotFoundItem {
     QString item;
     bool address = false;
+    std::optional<ItemAccount> account;
 };
 
 struct CommandResult {
@@ -53,6 +71,8 @@ struct CommandResult {
 // The result of a finished run from the window's rows and the list's not-found marks.
 CommandResult CollectResult(const CommandWindow &window, const SearchList &list, bool fullMode);
 
-QByteArray FormatResult(const CommandResult &result, OutputFormat format);
+// `explain`: the table with each row's and item's account (the other formats ignore it; JSON
+// always holds the accounts).
+QByteArray FormatResult(const CommandResult &result, OutputFormat format, bool explain = false);
 
 } // namespace kestrane

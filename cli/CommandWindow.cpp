@@ -149,4 +149,31 @@ void CommandWindow::RequestFinalSort()
     SortLevel(m_roots, rankOf);
 }
 
+void CommandWindow::ClearItemAccounts()
+{
+    m_items.clear();
+}
+
+void CommandWindow::SetRowAccount(RowHandle row, const RowAccount &account)
+{
+    AsRow(row)->accounted = true;
+    AsRow(row)->account = account;
+}
+
+void CommandWindow::SetItemAccount(int item, const ItemAccount &account)
+{
+    if (item < 0)
+        return;
+    if (m_items.size() <= static_cast<std::size_t>(item))
+        m_items.resize(static_cast<std::size_t>(item) + 1);
+    m_items[static_cast<std::size_t>(item)] = account;
+}
+
+const ItemAccount *CommandWindow::ItemAccountOf(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_items.size() || !m_items[static_cast<std::size_t>(index)])
+        return nullptr;
+    return &*m_items[static_cast<std::size_t>(index)];
+}
+
 } // namespace kestrane

@@ -8,6 +8,9 @@
 //   field, ascending, under the user's locale, equal fields keeping their order.
 // - Each row also keeps the text it was added with (a provider's or domain's name without the
 //   child count that the run appends later).
+// - Keeps the accounts the run gives (platform/Account.h): a row's with the row (freed with it
+//   by ClearRows), an item's by its index in the search list until the next run's
+//   ClearItemAccounts.
 // - Yield and WaitForEvents run the thread's Qt events (the Ctrl+C handler among them) and
 //   call `onYield` after each yield; the thread needs a QCoreApplication.
 #include "search/EventLoopWait.h"
@@ -16,6 +19,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrane {
@@ -27,6 +31,8 @@ public:
         QString added; // as the run added it
         Row *parent = nullptr;
         std::vector<std::unique_ptr<Row>> children;
+        bool accounted = false; // the run gave the row an account
+        RowAccount account;
     };
 
     void ClearRows() override;
@@ -49,10 +55,15 @@ public:
     void SetSearchButtonEnabled(bool) override {}
     void SetCancelButtonEnabled(bool) override {}
     void RequestFinalSort() override;
+    void ClearItemAccounts() override;
+    void SetRowAccount(RowHandle row, const RowAccount &account) override;
+    void SetItemAccount(int item, const ItemAccount &account) override;
 
     const std::vector<std::unique_ptr<Row>> &Roots() const { return m_roots; }
     // The number at the end of a status panel's text ("found # : 3"); -1 when it has none.
     int PanelNumber(int index) const;
+    // The account the run gave the item at `index` of the search list; nullptr when none.
+    const ItemAccount *ItemAccountOf(int index) const;
 
     std::function<void()> onYield;
 
@@ -61,6 +72,7 @@ private:
 
     std::vector<std::unique_ptr<Row>> m_roots;
     std::vector<QString> m_panels;
+    std::vector<std::optional<ItemAccount>> m_items; // by the item's index in the list
     EventLoopWait m_wait;
 };
 

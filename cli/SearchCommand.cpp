@@ -64,7 +64,8 @@ struct SearchCommand::Impl {
         if (services.browser)
             browser = std::make_shared<WatchedBrowser>(services.browser);
         engine = std::make_unique<SearchEngine>(list, window, services.resolver, browser, SearchDeadlines{},
-                                                services.lookAhead, services.workers, services.discovered);
+                                                services.lookAhead, services.workers, services.discovered,
+                                                services.hardware);
     }
 };
 

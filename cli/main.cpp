@@ -99,8 +99,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    const OutputFormat format =
-        options.format.value_or(::isatty(STDOUT_FILENO) ? OutputFormat::Table : OutputFormat::Tsv);
+    const OutputFormat format = ChosenFormat(options, ::isatty(STDOUT_FILENO));
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
 
     SearchCommand command(list, MakeRealNetwork());
@@ -114,7 +113,7 @@ int main(int argc, char **argv)
         result = command.Run(options);
     progress.Clear();
     if (!options.quiet)
-        Write(stdout, FormatResult(result, format));
+        Write(stdout, FormatResult(result, format, options.explain));
     // Nothing is left to save: the process ends here, without waiting for a name lookup or
     // browse call still stuck on a worker thread, and without taking the hundreds of idle
     // worker threads and the LAN resolver's sockets down one by one.

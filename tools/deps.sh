@@ -18,8 +18,10 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libsmbclient-dev libic
 package_pkgs=(dpkg-dev file)
 # ieee-data: the tests also read the installed IEEE registry (the program only recommends it).
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format lintian desktop-file-utils appstream ieee-data)
-# Test network: real Samba, wsdd, llmnrd and avahi servers inside network namespaces.
-net_pkgs=(iproute2 samba smbclient dnsmasq-base wsdd llmnrd avahi-daemon avahi-utils nbtscan dbus)
+# Test network: real Samba, wsdd, llmnrd and avahi servers inside network namespaces; nftables
+# for the firewalls of single namespaces (a host that drops LAN name queries, a client that drops
+# their answers).
+net_pkgs=(iproute2 samba smbclient dnsmasq-base wsdd llmnrd avahi-daemon avahi-utils nbtscan dbus nftables)
 
 want=("${build_pkgs[@]}")
 case "${1:-build}" in

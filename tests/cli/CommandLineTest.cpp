@@ -19,10 +19,11 @@ QString Described(const ParsedCommandLine &parsed)
     if (o.version)
         return QStringLiteral("version");
     static const char *const formats[] = {"table", "tsv", "csv", "json"};
-    return QStringLiteral("%1 filter[%2] format[%3]%4 items[%5]")
+    return QStringLiteral("%1 filter[%2] format[%3]%4%5 items[%6]")
         .arg(o.fullMode ? QStringLiteral("full") : QStringLiteral("quick"), o.domainFilterText,
              o.format ? QLatin1String(formats[static_cast<int>(*o.format)]) : QLatin1String("default"),
-             o.quiet ? QStringLiteral(" quiet") : QString(), o.items.join(QLatin1Char('|')));
+             o.quiet ? QStringLiteral(" quiet") : QString(), o.explain ? QStringLiteral(" explain") : QString(),
+             o.items.join(QLatin1Char('|')));
 }
 
 struct OptionCase {
@@ -43,6 +44,11 @@ TEST(CommandLineTest, ReadsOptionsAndItemsOrRefusesThem)
         {"quiet", {"-q", "x", "--quiet"}, "quick filter[] format[default] quiet items[x]"},
         {"standard input", {"-", "x"}, "quick filter[] format[default] items[-|x]"},
         {"options end at --", {"--", "--full", "-q"}, "quick filter[] format[default] items[--full|-q]"},
+        {"explain", {"--explain", "x"}, "quick filter[] format[default] explain items[x]"},
+        {"explain as json", {"x", "--format=json", "--explain"}, "quick filter[] format[json] explain items[x]"},
+        {"explain as a table", {"--explain", "--format", "table", "x"}, "quick filter[] format[table] explain items[x]"},
+        {"explain as tsv", {"--explain", "--format", "tsv", "x"}, "error: --explain needs the table or json format"},
+        {"explain as csv, the format first", {"--format=csv", "--explain", "x"}, "error: --explain needs the table or json format"},
         {"help", {"--help", "--bogus"}, "help"},
         {"short help", {"x", "-h"}, "help"},
         {"version", {"-V"}, "version"},

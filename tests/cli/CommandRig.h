@@ -16,7 +16,7 @@ struct CommandOutcome {
     QStringList errors; // usage or item errors; the run did not start when there are any
     CommandResult result;
     int status = -1;
-    QByteArray output; // in the format asked for (TSV when none was)
+    QByteArray output; // in the format asked for (as into a pipe when none was: TSV, or the table for --explain)
 };
 
 inline RealNetwork MemoryNetwork(const QString &network, const QString &resolverScript)
@@ -49,7 +49,7 @@ inline CommandOutcome RunCommand(const QStringList &arguments, const QString &ne
     SearchCommand command(list, MemoryNetwork(network, resolverScript));
     outcome.result = command.Run(parsed.options);
     outcome.status = ExitStatus(outcome.result);
-    outcome.output = FormatResult(outcome.result, parsed.options.format.value_or(OutputFormat::Tsv));
+    outcome.output = FormatResult(outcome.result, ChosenFormat(parsed.options, false), parsed.options.explain);
     return outcome;
 }
 

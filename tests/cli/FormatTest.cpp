@@ -1,6 +1,6 @@
 // The output formats, compared whole: a full search whose comments hold ";", ",", quotes and
 // control characters and whose names are not all ASCII, and a quick search with an item that
-// is not found.
+// is not found. The JSON's accounts are left out here (AccountOutputTest.cpp).
 #include "CommandRig.h"
 #include "tests/support/LocaleScope.h"
 #include "tests/support/Printers.h"
@@ -20,6 +20,44 @@ const QString Network = QStringLiteral("Windows Network (SMB)\n"
                                        "    \\\\nas | Office NAS\n");
 const QString Resolver = QStringLiteral("PC01=10.0.0.1\nPC02=10.0.0.2\nB\u00dcRO=10.0.0.3\nnas=10.0.0.9\n"
                                         "10.0.0.9>nas.local\n");
+
+// The JSON without the "account" members (AccountOutputTest.cpp checks them): the keys before
+// them stay as they were.
+QString WithoutAccounts(const QString &json)
+{
+    static const QString key = QStringLiteral(", \"account\": ");
+    QString out;
+    qsizetype at = 0;
+    for (qsizetype found = json.indexOf(key); found >= 0; found = json.indexOf(key, at)) {
+        out += json.mid(at, found - at);
+        // Skip the value: null, or an object up to its matching brace, minding strings.
+        qsizetype i = found + key.size();
+        int depth = 0;
+        bool inString = false;
+        for (; i < json.size(); ++i) {
+            const QChar c = json.at(i);
+            if (inString) {
+                if (c == QLatin1Char('\\'))
+                    ++i;
+                else if (c == QLatin1Char('"'))
+                    inString = false;
+            } else if (c == QLatin1Char('"')) {
+                inString = true;
+            } else if (c == QLatin1Char('{')) {
+                ++depth;
+            } else if (c == QLatin1Char('}')) {
+                if (depth == 0)
+                    break; // the row's own closing brace
+                if (--depth == 0) {
+                    ++i;
+                    break;
+                }
+            }
+        }
+        at = i;
+    }
+    return out + json.mid(at);
+}
 
 struct FormatCase {
     const char *name;
@@ -97,7 +135,8 @@ TEST(FormatTest, WritesEachFormatWhole)
         SCOPED_TRACE(c.name);
         const testing::CommandOutcome outcome = testing::RunCommand(c.arguments, Network, Resolver);
         ASSERT_EQ(outcome.errors, QStringList());
-        EXPECT_EQ(QString::fromUtf8(outcome.output), c.expected);
+        const QString output = QString::fromUtf8(outcome.output);
+        EXPECT_EQ(output.startsWith(QLatin1Char('{')) ? WithoutAccounts(output) : output, c.expected);
     }
 }
 

@@ -37,6 +37,8 @@ TEST(ProgramTest, ExitStatusAndMessages)
         {"unknown option", {"--fast", "pc01"}, {}, 2, "kestrane-search: unknown option '--fast'\n" + tryHelp, {}},
         {"unknown format", {"--format", "xml", "pc01"}, {}, 2,
          "kestrane-search: unknown format 'xml' (table, tsv, csv or json)\n" + tryHelp, {}},
+        {"explain as csv", {"--explain", "--format", "csv", "pc01"}, {}, 2,
+         "kestrane-search: --explain needs the table or json format\n" + tryHelp, {}},
         {"help", {"--help"}, {}, 0, {}, "Usage: kestrane-search [OPTION]... ITEM...\n"},
         {"version", {"--version"}, {}, 0, {}, "kestrane-search " KESTRANE_VERSION "\n"},
     };
