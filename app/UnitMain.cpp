@@ -65,7 +65,7 @@ TfrmKestrane::TfrmKestrane(KestraneServices services, QWidget *parent)
                                         this);
     m_engine = std::make_unique<SearchEngine>(m_items, *m_searchWindow, m_services.resolver, m_services.browser,
                                               m_services.deadlines, m_services.lookAhead, m_services.workers,
-                                              m_services.discovered);
+                                              m_services.discovered, m_services.hardware);
 
     PlaceMainWindow(*this);
     m_ui.edHostname->setFocus();

@@ -21,6 +21,7 @@
 #include "RealNetwork.h"
 #include "ScreenshotRun.h"
 #include "UnitMain.h"
+#include "platform/HardwareAddresses.h"
 #include "platform/desktop/FolderOpener.h"
 #include "platform/desktop/SettingsFile.h"
 #include "search/WorkerPool.h"
@@ -77,6 +78,14 @@ int main(int argc, char **argv)
         parts.lookAhead = net.lookAhead;
     }
     const KestraneServices services = BuildServices(std::move(parts));
+    if (services.hardware) {
+        // The makers' registry is read once; on a worker, so no search waits for it.
+        try {
+            services.workers->Submit([hardware = services.hardware] { hardware->Prepare(); });
+        } catch (...) {
+            // Without a thread, the first row with a hardware address reads it.
+        }
+    }
 
     int status = 0;
     {

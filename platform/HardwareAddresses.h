@@ -25,6 +25,9 @@ public:
     virtual void Record(uint32_t address, const QByteArray &unitId, const QString &source) = 0;
     // The account of a dotted IPv4 address; Kind::Unknown when nothing knows it.
     virtual HardwareAccount Of(const QString &address) = 0;
+    // Reads ahead what Of() will need (the makers' registry), so that the first Of() of a run
+    // does not wait for it; any thread.
+    virtual void Prepare() {}
 };
 
 } // namespace kestrane

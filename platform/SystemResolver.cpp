@@ -21,18 +21,37 @@ constexpr size_t MaxBufferSize = size_t(1) << 20;
 // Runs a re-entrant lookup, growing its scratch buffer while the resolver asks for more room.
 // `call` returns the function's result code and sets `entry` to the found entry or null.
 template<class Call>
-bool LookUp(Call call, hostent &storage, std::vector<char> &buffer)
+bool LookUp(Call call, hostent &storage, std::vector<char> &buffer, int &hostError)
 {
     buffer.resize(FirstBufferSize);
     for (;;) {
         hostent *entry = nullptr;
-        int hostError = 0;
+        hostError = 0;
         const int rc = call(&storage, buffer.data(), buffer.size(), &entry, &hostError);
         if (rc == ERANGE && buffer.size() < MaxBufferSize) {
             buffer.resize(buffer.size() * 2);
             continue;
         }
         return rc == 0 && entry != nullptr;
+    }
+}
+
+// The host error of this thread's last lookup: the accounted calls read it right after the
+// plain call they wrap, on the same thread.
+thread_local int t_lastHostError = 0;
+
+// An empty answer for which the platform's resolver gave up waiting on its servers (TRY_AGAIN)
+// after `ms`: silence, when it waited at least as long as a server is given to answer (the
+// smallest resolv.conf timeout, 1 s); a server that refuses or is unreachable fails sooner.
+constexpr int SilentAfterMs = 1000;
+
+void AccountFailure(LookupAccount &account, int hostError)
+{
+    for (SourceAccount &source : account.sources) {
+        if (source.outcome == AccountOutcome::Refused && hostError == TRY_AGAIN && source.ms >= SilentAfterMs) {
+            source.outcome = AccountOutcome::Silent;
+            source.ms = -1;
+        }
     }
 }
 
@@ -121,6 +140,7 @@ QString SystemResolver::SystemDetail(bool reverse, const QString &key, const QSt
 QString SystemResolver::AccountedIPFromHostName(const QString &hostName, LookupAccount &account)
 {
     const QString answer = Resolver::AccountedIPFromHostName(hostName, account);
+    AccountFailure(account, t_lastHostError);
     for (SourceAccount &source : account.sources)
         source.detail = SystemDetail(false, hostName, answer);
     return answer;
@@ -129,6 +149,7 @@ QString SystemResolver::AccountedIPFromHostName(const QString &hostName, LookupA
 QString SystemResolver::AccountedHostNameFromIP(const QString &ipAddress, LookupAccount &account)
 {
     const QString answer = Resolver::AccountedHostNameFromIP(ipAddress, account);
+    AccountFailure(account, t_lastHostError);
     for (SourceAccount &source : account.sources)
         source.detail = SystemDetail(true, ipAddress, answer);
     return answer;
@@ -145,6 +166,7 @@ QString DottedIPv4(const unsigned char bytes[4])
 
 QString SystemResolver::GetIPFromHostName(const QString &hostName)
 {
+    t_lastHostError = 0;
     try {
         const QByteArray name = hostName.toUtf8();
         if (name.size() > MaxNameBytes || name.contains('\0'))
@@ -154,7 +176,7 @@ QString SystemResolver::GetIPFromHostName(const QString &hostName)
         const bool found =
             LookUp([&](hostent *out, char *buf, size_t len, hostent **result,
                        int *err) { return gethostbyname_r(name.constData(), out, buf, len, result, err); },
-                   storage, buffer);
+                   storage, buffer, t_lastHostError);
         if (!found || storage.h_addrtype != AF_INET || storage.h_length != 4 || storage.h_addr_list == nullptr
             || storage.h_addr_list[0] == nullptr)
             return {};
@@ -168,6 +190,7 @@ QString SystemResolver::GetIPFromHostName(const QString &hostName)
 
 QString SystemResolver::GetHostNameFromIP(const QString &ipAddress)
 {
+    t_lastHostError = 0;
     try {
         const QByteArray text = ipAddress.toUtf8();
         // inet_addr reads up to the first NUL, like the zero-terminated text it expects.
@@ -178,7 +201,7 @@ QString SystemResolver::GetHostNameFromIP(const QString &ipAddress)
             [&](hostent *out, char *buf, size_t len, hostent **result, int *err) {
                 return gethostbyaddr_r(&address, sizeof address, AF_INET, out, buf, len, result, err);
             },
-            storage, buffer);
+            storage, buffer, t_lastHostError);
         if (!found || storage.h_name == nullptr)
             return {};
         return QString::fromUtf8(storage.h_name);

@@ -8,7 +8,9 @@
 //
 // For accounts it says where it asks: the nameservers of resolv.conf, or "hosts file" for an
 // answer the hosts file gives; both files are read at the first account of a run (BeginRun),
-// at most their first MaxConfigBytes, never for the plain lookups.
+// at most their first MaxConfigBytes, never for the plain lookups. An accounted lookup that came
+// back empty is a refusal, unless the platform's resolver gave up waiting for its servers
+// (TRY_AGAIN after a second or more): then the system resolver was silent.
 #include "Resolver.h"
 
 #include <QHash>

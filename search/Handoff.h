@@ -142,6 +142,7 @@ public:
                 const auto graceEnd = stopSeen ? *stopSeen + std::chrono::milliseconds(patience.stopGraceMs) : now;
                 if ((running && now >= deadline) || (stopSeen && now >= graceEnd)) {
                     m_state = HandoffState::Abandoned;
+                    m_missedDeadline = running && now >= deadline;
                     return HandoffEnd::Abandoned;
                 }
                 if (running)
@@ -163,6 +164,14 @@ public:
             m_state = HandoffState::Abandoned;
         m_watched = false;
         return m_state == HandoffState::Abandoned;
+    }
+
+    // True when Await gave it up because its running call passed the deadline (not a stop,
+    // not an Abandon).
+    bool MissedDeadline() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_missedDeadline;
     }
 
     HandoffState State() const
@@ -189,6 +198,7 @@ private:
     mutable std::mutex m_mutex;
     SearchWindow *m_window; // used by a worker only while m_watched
     HandoffState m_state = HandoffState::Queued;
+    bool m_missedDeadline = false;
     Clock::time_point m_startedAt;
     bool m_watched = false; // the waiting side is in WaitForEvents for this hand-off
     Payload m_payload{};

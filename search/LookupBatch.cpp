@@ -28,8 +28,9 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
     };
     struct Lookup {
         std::shared_ptr<Call> call;
-        bool submitted = false; // handed to the pool (or answered without a worker)
-        bool settled = false;   // answered or given up: never started again, no longer in flight
+        bool submitted = false;      // handed to the pool (or answered without a worker)
+        bool settled = false;        // answered or given up: never started again, no longer in flight
+        bool missedDeadline = false; // given up at the lookup's own deadline, unanswered
     };
 
     std::mutex mutex;
@@ -148,7 +149,7 @@ struct LookupBatch::Shared : std::enable_shared_from_this<LookupBatch::Shared> {
 
 LookupBatch::LookupBatch(SearchWindow &window, std::shared_ptr<WorkerPool> pool, std::shared_ptr<Resolver> resolver,
                          int deadlineMs, int inFlight, bool accounts)
-    : m_window(window), m_deadlineMs(deadlineMs), d(std::make_shared<Shared>())
+    : m_window(window), m_deadlineMs(deadlineMs), m_lookupDeadlineMs(deadlineMs), d(std::make_shared<Shared>())
 {
     d->pool = std::move(pool);
     d->resolver = std::move(resolver);
@@ -210,6 +211,10 @@ QString LookupBatch::Await(int id)
     if (end == HandoffEnd::Ready)
         return handoff.Locked([](const Shared::Answer &answer) { return answer.text; });
     // Past its deadline, or given up meanwhile: the empty text, and its place goes to the next.
+    if (end == HandoffEnd::Abandoned && m_deadlineMs >= m_lookupDeadlineMs && handoff.MissedDeadline()) {
+        std::lock_guard lock(d->mutex);
+        d->lookups[size_t(id)].missedDeadline = true;
+    }
     d->Settled(size_t(id));
     return {};
 }
@@ -217,11 +222,13 @@ QString LookupBatch::Await(int id)
 LookupAccount LookupBatch::Account(int id) const
 {
     std::shared_ptr<Shared::Call> call;
+    bool missedDeadline = false;
     {
         std::lock_guard lock(d->mutex);
         if (!d->accounts || id < 0 || size_t(id) >= d->lookups.size())
             return {};
         call = d->lookups[size_t(id)].call;
+        missedDeadline = d->lookups[size_t(id)].missedDeadline;
     }
     // Done and Abandoned are final: the payload no longer changes once either is seen.
     const HandoffState state = call->handoff.State();
@@ -234,6 +241,15 @@ LookupAccount LookupBatch::Account(int id) const
         account.key = call->text;
     }
     account.givenUp = state == HandoffState::Abandoned;
+    if (account.givenUp && missedDeadline && account.sources.empty()) {
+        // The resolver's own account comes with its answer, which never came. What the run
+        // knows: a resolver that asks the LAN has long had the LAN's answers by the lookup's
+        // deadline, so what it still waited for was the system resolver.
+        SourceAccount system;
+        system.source = AccountSource::System;
+        system.outcome = AccountOutcome::Silent;
+        account.sources.push_back(system);
+    }
     return account;
 }
 

@@ -54,8 +54,10 @@ public:
     // each one's start on a worker).
     void SetDeadline(int deadlineMs) { m_deadlineMs = deadlineMs; }
     // The account of lookup `id` once it was awaited: the resolver's, or for a lookup given up
-    // (givenUp) or one that failed without a word from the resolver, its key and no sources. A
-    // batch without accounts gives an empty account.
+    // (givenUp) or one that failed without a word from the resolver, its key and no sources;
+    // but a lookup given up at its own deadline (not hurried by Cancel) has the system resolver
+    // silent, which is what a resolver still waits for by then. A batch without accounts gives
+    // an empty account.
     LookupAccount Account(int id) const;
 
     int Count() const;
@@ -69,6 +71,7 @@ private:
     struct Shared;
     SearchWindow &m_window;
     int m_deadlineMs = 0;
+    const int m_lookupDeadlineMs; // as made: the deadline of a lookup the run does not hurry
     std::shared_ptr<Shared> d;
 };
 

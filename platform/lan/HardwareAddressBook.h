@@ -50,6 +50,7 @@ public:
     void Clear() override;
     void Record(uint32_t address, const QByteArray &unitId, const QString &source) override;
     HardwareAccount Of(const QString &address) override;
+    void Prepare() override { Registry(); }
 
 private:
     struct Recorded {

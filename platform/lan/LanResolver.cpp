@@ -17,11 +17,32 @@ using lan::Clock;
 
 // One call of the system resolver, shared by its lookup and the pool's job that makes it; its
 // fields are guarded by the mutex of the resolver's SystemCalls.
+// A system call's answer; `silent`: it came back empty because the servers did not answer, as
+// far as the system resolver tells (only when the lookup is accounted for).
+struct SystemReply {
+    QString text;
+    bool silent = false;
+};
+
+// Asks the system resolver plainly, or for an account when the lookup keeps one.
+template<class Plain, class Accounted>
+SystemReply AskSystem(bool accounted, const Plain &plain, const Accounted &withAccount)
+{
+    if (!accounted)
+        return {plain(), false};
+    LookupAccount account;
+    SystemReply reply{withAccount(account), false};
+    reply.silent =
+        reply.text.isEmpty() && !account.sources.empty() && account.sources.front().outcome == AccountOutcome::Silent;
+    return reply;
+}
+
 struct PendingCall {
     uint64_t run = 0;
     bool wanted = true; // its lookup still waits for it
     bool done = false;
     QString answer;
+    bool silent = false; // see SystemReply
     Clock::time_point doneAt{};
     int fd = -1; // the lookup's eventfd while it waits (wakes the LAN queries' poll)
 
@@ -119,6 +140,7 @@ struct LanResolver::Trace {
     // The system resolver.
     enum class System { NotAsked, Pending, Done, Skipped, NoThread } system = System::NotAsked;
     QString systemAnswer;
+    bool systemSilent = false; // it came back empty: its servers did not answer
     Clock::time_point systemAt{};
 };
 
@@ -169,15 +191,16 @@ struct LanResolver::SystemCalls {
             if (!call.wanted)
                 return;
         }
-        QString answer;
+        SystemReply reply;
         try {
-            answer = systemCall();
+            reply = systemCall();
         } catch (...) {
-            answer.clear();
+            reply = {};
         }
         {
             std::lock_guard lock(mutex);
-            call.answer = std::move(answer);
+            call.answer = std::move(reply.text);
+            call.silent = reply.silent;
             call.doneAt = Clock::now();
             call.done = true;
             if (!call.answer.isEmpty() && call.run == run) {
@@ -302,7 +325,11 @@ LanResolver::Outcome LanResolver::Forward(const QString &hostName, Trace *trace)
         } else if (m_source) {
             known = m_source->AddressOf(hostName);
         }
-        const auto onSystem = [system = m_system, hostName] { return system->GetIPFromHostName(hostName); };
+        const auto onSystem = [system = m_system, hostName, accounted = trace != nullptr] {
+            return AskSystem(
+                accounted, [&] { return system->GetIPFromHostName(hostName); },
+                [&](LookupAccount &account) { return system->AccountedIPFromHostName(hostName, account); });
+        };
         const lan::ForwardPlan plan = lan::PlanForward(hostName, lan::UsableProtocols(options));
         if (trace != nullptr) {
             // What the name fits, whatever the interfaces: the rest is theirs to say.
@@ -357,7 +384,11 @@ LanResolver::Outcome LanResolver::Reverse(const QString &ipAddress, Trace *trace
                     why = QStringLiteral("the address is not on a directly connected subnet");
             }
         }
-        const auto onSystem = [system = m_system, ipAddress] { return system->GetHostNameFromIP(ipAddress); };
+        const auto onSystem = [system = m_system, ipAddress, accounted = trace != nullptr] {
+            return AskSystem(
+                accounted, [&] { return system->GetHostNameFromIP(ipAddress); },
+                [&](LookupAccount &account) { return system->AccountedHostNameFromIP(ipAddress, account); });
+        };
         if (!onLan && known.isEmpty())
             return m_system ? SystemOnly(onSystem, trace) : Outcome{};
         return Race(
@@ -378,10 +409,12 @@ LanResolver::Outcome LanResolver::Reverse(const QString &ipAddress, Trace *trace
 template<class SystemCall>
 LanResolver::Outcome LanResolver::SystemOnly(const SystemCall &systemCall, Trace *trace)
 {
-    QString text = systemCall();
+    SystemReply reply = systemCall();
+    QString text = std::move(reply.text);
     if (trace != nullptr) {
         trace->system = Trace::System::Done;
         trace->systemAnswer = text;
+        trace->systemSilent = reply.silent;
         trace->systemAt = Clock::now();
     }
     const auto origin = text.isEmpty() ? Origin::None : Origin::System;
@@ -487,6 +520,7 @@ LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, c
     if (trace != nullptr) {
         trace->system = call->done ? Trace::System::Done : Trace::System::Pending;
         trace->systemAnswer = call->answer;
+        trace->systemSilent = call->silent;
         trace->systemAt = call->doneAt;
     }
     if (call->Answered())
@@ -520,8 +554,15 @@ LookupAccount LanResolver::Account(const QString &key, const Outcome &outcome, c
         break;
     case Trace::System::Done:
         system.answer = shown(trace.systemAnswer);
-        system.outcome = system.answer.isEmpty() ? AccountOutcome::Refused : AccountOutcome::Answered;
-        system.ms = MsBetween(trace.start, trace.systemAt);
+        if (!system.answer.isEmpty()) {
+            system.outcome = AccountOutcome::Answered;
+            system.ms = MsBetween(trace.start, trace.systemAt);
+        } else if (trace.systemSilent) {
+            system.outcome = AccountOutcome::Silent; // it gave up waiting for its servers
+        } else {
+            system.outcome = AccountOutcome::Refused;
+            system.ms = MsBetween(trace.start, trace.systemAt);
+        }
         break;
     }
     if (m_system && trace.system != Trace::System::NotAsked && trace.system != Trace::System::NoThread) {
