@@ -168,6 +168,8 @@ TEST(SearchRun, CancelDuringTheWalkBuildsTheTreeFromWhatWasGathered)
                              "    SRV01;10.0.0.1;File Server\n"));
     EXPECT_EQ(rig.Counters(), QStringLiteral("found # : 3|not found # : 0"));
     EXPECT_TRUE(rig.engine.SearchCancelled()) << "not reset at the end of a run";
+    // Reads ahead that the Cancel gave up close their handles as their calls return.
+    EXPECT_TRUE(rig.workers->WaitIdle(test::Bound(10000)));
     EXPECT_EQ(rig.browser->OpenHandles(), 0);
     EXPECT_EQ(rig.window.Log().mid(rig.window.Log().size() - 5),
               (QStringList{"group on", "sort", "search on", "cancel off", "cursor default"}));
