@@ -377,7 +377,7 @@ LanResolver::Outcome LanResolver::Reverse(const QString &ipAddress, Trace *trace
                 if (!dotted)
                     why = QStringLiteral("not an IPv4 address");
                 else if (protocol == lan::LanProtocol::Llmnr)
-                    why = QStringLiteral("not asked for an address's name");
+                    why = QStringLiteral("the name of an address is not asked over LLMNR");
                 else if (!on[Slot(protocol)])
                     why = QStringLiteral("turned off");
                 else if (!onLan)

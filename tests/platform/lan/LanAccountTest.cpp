@@ -265,28 +265,28 @@ const AccountCase AccountCases[] = {
      "  system: refused t\n"
      "  book: refused t\n"
      "  netbios: answered WIN01 t\n"
-     "  llmnr: not asked (not asked for an address's name)\n"
+     "  llmnr: not asked (the name of an address is not asked over LLMNR)\n"
      "  mdns: silent\n"},
     {"an address the book knows", true, "10.0.0.3",
      "rev 10.0.0.3 -> WIN03 t\n"
      "  system: refused t\n"
      "  book: answered WIN03 t (NetBIOS over TCP/IP)\n"
      "  netbios: not asked (the address book had the answer)\n"
-     "  llmnr: not asked (not asked for an address's name)\n"
+     "  llmnr: not asked (the name of an address is not asked over LLMNR)\n"
      "  mdns: not asked (the address book had the answer)\n"},
     {"a silent address", true, "10.0.0.2",
      "rev 10.0.0.2 ->  -\n"
      "  system: refused t\n"
      "  book: refused t\n"
      "  netbios: silent\n"
-     "  llmnr: not asked (not asked for an address's name)\n"
+     "  llmnr: not asked (the name of an address is not asked over LLMNR)\n"
      "  mdns: silent\n"},
     {"an address the system resolver names", true, "192.0.2.10",
      "rev 192.0.2.10 -> host.example.com t\n"
      "  system: answered host.example.com t\n"
      "  book: refused t\n"
      "  netbios: silent\n"
-     "  llmnr: not asked (not asked for an address's name)\n"
+     "  llmnr: not asked (the name of an address is not asked over LLMNR)\n"
      "  mdns: silent\n"},
     {"not an address", true, "nonsense",
      "rev nonsense ->  -\n"
