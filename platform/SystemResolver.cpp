@@ -137,22 +137,24 @@ QString SystemResolver::SystemDetail(bool reverse, const QString &key, const QSt
     }
 }
 
-QString SystemResolver::AccountedIPFromHostName(const QString &hostName, LookupAccount &account)
+QString SystemResolver::Accounted(bool reverse, const QString &key, LookupAccount &account)
 {
-    const QString answer = Resolver::AccountedIPFromHostName(hostName, account);
+    const QString answer =
+        reverse ? Resolver::AccountedHostNameFromIP(key, account) : Resolver::AccountedIPFromHostName(key, account);
     AccountFailure(account, t_lastHostError);
     for (SourceAccount &source : account.sources)
-        source.detail = SystemDetail(false, hostName, answer);
+        source.detail = SystemDetail(reverse, key, answer);
     return answer;
+}
+
+QString SystemResolver::AccountedIPFromHostName(const QString &hostName, LookupAccount &account)
+{
+    return Accounted(false, hostName, account);
 }
 
 QString SystemResolver::AccountedHostNameFromIP(const QString &ipAddress, LookupAccount &account)
 {
-    const QString answer = Resolver::AccountedHostNameFromIP(ipAddress, account);
-    AccountFailure(account, t_lastHostError);
-    for (SourceAccount &source : account.sources)
-        source.detail = SystemDetail(true, ipAddress, answer);
-    return answer;
+    return Accounted(true, ipAddress, account);
 }
 
 QString DottedIPv4(const unsigned char bytes[4])

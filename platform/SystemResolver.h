@@ -45,6 +45,8 @@ private:
         QHash<QString, QStringList> hostsByAddress; // IPv4 address -> names
     };
     const Config &Loaded(); // with m_mutex held
+    // The platform's lookup, accounted: refusal or silence, and where it asked.
+    QString Accounted(bool reverse, const QString &key, LookupAccount &account);
 
     const QString m_resolvConf;
     const QString m_hosts;
