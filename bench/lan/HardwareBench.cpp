@@ -1,6 +1,7 @@
 // The hardware addresses of a run's rows: reading the IEEE registry as Debian ships it (once per
 // process, on the first maker looked up), and one account from a neighbour table of a full /24
-// (each Of() reads the table again) with the registry loaded. Without the ieee-data package the
+// with the registry loaded: with the table read for each Of() (argument 0), and with one read
+// reused as the program does (its reuse time, in milliseconds). Without the ieee-data package the
 // registry benchmark reads nothing and says so.
 #include "platform/lan/HardwareAddressBook.h"
 #include "platform/lan/IeeeRegistry.h"
@@ -58,7 +59,7 @@ void BM_AccountOfANeighbour(benchmark::State &state)
                         .arg(host, 2, 16, QLatin1Char('0'))
                         .toLatin1());
     table.close();
-    HardwareAddressBook book({QString(), path});
+    HardwareAddressBook book({QString(), path, int(state.range(0))});
     book.Of(QStringLiteral("10.0.0.1")); // the registry, once
     int host = 0;
     for (auto _ : state) {
@@ -66,7 +67,10 @@ void BM_AccountOfANeighbour(benchmark::State &state)
         benchmark::DoNotOptimize(account);
     }
 }
-BENCHMARK(BM_AccountOfANeighbour)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AccountOfANeighbour)
+    ->Arg(0)
+    ->Arg(HardwareAddressBookSettings{}.neighbourTableReuseMs)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -2,7 +2,6 @@
 
 #include "IeeeRegistry.h"
 #include "LanInterfaces.h"
-#include "NeighbourTable.h"
 
 namespace kestrane::lan {
 namespace {
@@ -50,8 +49,13 @@ HardwareAddressBook::HardwareAddressBook(HardwareAddressBookSettings settings) :
 
 void HardwareAddressBook::Clear()
 {
-    const std::lock_guard lock(m_mutex);
-    m_recorded.clear();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_recorded.clear();
+    }
+    const std::lock_guard lock(m_tableMutex);
+    m_table.clear();
+    m_tableRead.reset();
 }
 
 void HardwareAddressBook::Record(uint32_t address, const QByteArray &unitId, const QString &source)
@@ -84,9 +88,7 @@ HardwareAccount HardwareAddressBook::Of(const QString &address)
         chosen = recorded->unitId;
         source = recorded->source;
     } else {
-        const QString table = m_settings.neighbourTablePath.isEmpty() ? QString::fromLatin1(NeighbourTablePath)
-                                                                      : m_settings.neighbourTablePath;
-        if (const auto neighbour = NeighbourHardwareAddressIn(table, host); neighbour && IsUnicast(*neighbour)) {
+        if (const auto neighbour = Neighbour(host); neighbour && IsUnicast(*neighbour)) {
             chosen = *neighbour;
             source = QString::fromLatin1(NeighbourTableHardwareSource);
         } else if (recorded && IsAllZero(recorded->unitId)) {
@@ -98,6 +100,21 @@ HardwareAccount HardwareAddressBook::Of(const QString &address)
         return {};
     const bool universal = (uint8_t(chosen[0]) & LocalBit) == 0 && !IsAllZero(chosen);
     return HardwareAccountOf(chosen, source, universal ? Registry().get() : nullptr);
+}
+
+std::optional<QByteArray> HardwareAddressBook::Neighbour(uint32_t address)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(m_tableMutex);
+    if (!m_tableRead || now - *m_tableRead >= std::chrono::milliseconds(m_settings.neighbourTableReuseMs)) {
+        m_table = ReadNeighbourTable(m_settings.neighbourTablePath.isEmpty() ? QString::fromLatin1(NeighbourTablePath)
+                                                                             : m_settings.neighbourTablePath);
+        m_tableRead = now;
+    }
+    const auto found = m_table.find(address);
+    if (found == m_table.end())
+        return std::nullopt;
+    return found->second;
 }
 
 std::shared_ptr<const IeeeRegistry> HardwareAddressBook::Registry()

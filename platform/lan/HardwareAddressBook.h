@@ -4,22 +4,31 @@
 // the makers of the IEEE registry (IeeeRegistry.h).
 //
 // Of() gives, in this order: a recorded unicast hardware address that is not all zero; else the
-// neighbour table's complete entry for the address (read at each call: it grows as the run
-// talks to the LAN); else a recorded all-zero address (Samba sends its unit ID so), shown as
-// such; else nothing. An address with the group bit (0x01 of the first byte) set is no
-// computer's: it counts as unknown, wherever it came from. Of a unicast address, the kind
-// follows the locally administered bit (0x02 of the first byte); only a universal one has a
-// maker, from the registry read once per process on the first maker looked up.
+// neighbour table's complete entry for the address; else a recorded all-zero address (Samba
+// sends its unit ID so), shown as such; else nothing. An address with the group bit (0x01 of
+// the first byte) set is no computer's: it counts as unknown, wherever it came from. Of a
+// unicast address, the kind follows the locally administered bit (0x02 of the first byte);
+// only a universal one has a maker, from the registry read once per process on the first maker
+// looked up.
+//
+// The neighbour table grows as the run talks to the LAN, so it is read again, but one read
+// serves every Of() for neighbourTableReuseMs: a run's items often end together (a range's
+// silent addresses all at their deadline), and a read of a table holding them all costs as much
+// as the run's other work for each. Clear() drops the read.
 //
 // At most MaxRecordedHardwareAddresses are recorded in a run (a run hears node status from
 // its subnets' hosts and its lookups' answers: far fewer); beyond, new ones are ignored.
 // Thread-safe.
 #include "platform/HardwareAddresses.h"
 
+#include "NeighbourTable.h"
+
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace kestrane::lan {
@@ -33,6 +42,7 @@ inline constexpr int MaxRecordedHardwareAddresses = 65536;
 struct HardwareAddressBookSettings {
     QString registryDirectory;  // empty: the ieee-data package's (IeeeRegistryDirectory)
     QString neighbourTablePath; // empty: the kernel's (NeighbourTablePath)
+    int neighbourTableReuseMs = 100;
 };
 
 // "00:11:22:AA:BB:CC" of six bytes.
@@ -58,11 +68,16 @@ private:
         QString source;
     };
     std::shared_ptr<const IeeeRegistry> Registry();
+    std::optional<QByteArray> Neighbour(uint32_t address);
 
     const HardwareAddressBookSettings m_settings;
     std::mutex m_mutex;
     std::unordered_map<uint32_t, Recorded> m_recorded;
     std::shared_ptr<const IeeeRegistry> m_registry;
+    // The last read of the neighbour table; its own lock, so that Record() never waits for it.
+    std::mutex m_tableMutex;
+    NeighbourEntries m_table;
+    std::optional<std::chrono::steady_clock::time_point> m_tableRead;
 };
 
 } // namespace kestrane::lan

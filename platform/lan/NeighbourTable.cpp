@@ -46,8 +46,9 @@ std::optional<QByteArray> ParseHardwareAddress(QByteArrayView text)
     return out;
 }
 
-std::optional<QByteArray> NeighbourHardwareAddress(QByteArrayView table, uint32_t address)
+NeighbourEntries ParseNeighbourTable(QByteArrayView table)
 {
+    NeighbourEntries entries;
     qsizetype start = 0;
     while (start < table.size()) {
         qsizetype end = table.indexOf('\n', start);
@@ -59,22 +60,22 @@ std::optional<QByteArray> NeighbourHardwareAddress(QByteArrayView table, uint32_
         if (fields.size() < 4)
             continue;
         uint32_t listed = 0;
-        if (!ParseDotted(QString::fromLatin1(fields[0]), listed) || listed != address)
+        if (!ParseDotted(QString::fromLatin1(fields[0]), listed) || entries.count(listed) != 0)
             continue;
         const auto flags = Hex(fields[2]);
         const auto hardware = ParseHardwareAddress(fields[3]);
         if (!flags || (*flags & CompleteFlag) == 0 || !hardware || *hardware == QByteArray(6, '\0'))
             continue;
-        return hardware;
+        entries.emplace(listed, *hardware);
     }
-    return std::nullopt;
+    return entries;
 }
 
-std::optional<QByteArray> NeighbourHardwareAddressIn(const QString &path, uint32_t address)
+NeighbourEntries ReadNeighbourTable(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return {};
     // The kernel's files tell no size: read until the end, or the bound.
     QByteArray table;
     while (table.size() < MaxNeighbourTableBytes) {
@@ -83,7 +84,16 @@ std::optional<QByteArray> NeighbourHardwareAddressIn(const QString &path, uint32
             break;
         table += chunk;
     }
-    return NeighbourHardwareAddress(table, address);
+    return ParseNeighbourTable(table);
+}
+
+std::optional<QByteArray> NeighbourHardwareAddress(QByteArrayView table, uint32_t address)
+{
+    const NeighbourEntries entries = ParseNeighbourTable(table);
+    const auto found = entries.find(address);
+    if (found == entries.end())
+        return std::nullopt;
+    return found->second;
 }
 
 } // namespace kestrane::lan

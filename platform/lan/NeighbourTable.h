@@ -13,18 +13,27 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 namespace kestrane::lan {
 
 inline constexpr char NeighbourTablePath[] = "/proc/net/arp";
 inline constexpr qsizetype MaxNeighbourTableBytes = 4 << 20;
 
+// The complete entries of a table: address (host order) to its six bytes. An address listed
+// twice (on two interfaces) keeps its first complete entry.
+using NeighbourEntries = std::unordered_map<uint32_t, QByteArray>;
+
+// The complete entries of the table's text.
+NeighbourEntries ParseNeighbourTable(QByteArrayView table);
+
+// The same, read from the file at `path` (the kernel's table, or a test's); none when it cannot
+// be read.
+NeighbourEntries ReadNeighbourTable(const QString &path);
+
 // The hardware address (six bytes) of `address` (host order) in the table's text; nullopt
 // when the table has no complete entry for it.
 std::optional<QByteArray> NeighbourHardwareAddress(QByteArrayView table, uint32_t address);
-
-// The same, read from the file at `path` (the kernel's table, or a test's).
-std::optional<QByteArray> NeighbourHardwareAddressIn(const QString &path, uint32_t address);
 
 // "aa:bb:cc:dd:ee:ff" as six bytes; nullopt for anything else.
 std::optional<QByteArray> ParseHardwareAddress(QByteArrayView text);

@@ -138,7 +138,7 @@ TEST(NeighbourTable, ReadsCompleteEntriesOnly)
         SCOPED_TRACE(c.address);
         EXPECT_EQ(NeighbourHardwareAddress(table, Address(c.address)).value_or(QByteArray()), c.hardware);
     }
-    EXPECT_FALSE(NeighbourHardwareAddressIn(QStringLiteral("/nonexistent/arp"), Address("10.0.0.5")));
+    EXPECT_TRUE(ReadNeighbourTable(QStringLiteral("/nonexistent/arp")).empty());
 }
 
 TEST(HardwareAddressBook, GivesKindMakerAndSourceOfEachAddress)
@@ -219,6 +219,42 @@ TEST(HardwareAddressBook, GivesKindMakerAndSourceOfEachAddress)
     EXPECT_EQ(book.Of(QStringLiteral("10.0.0.1")), HardwareAccount{});
     EXPECT_EQ(book.Of(QStringLiteral("10.0.0.20")),
               (HardwareAccount{"A4:C3:F0:51:23:45", Kind::Universal, "Fenwick Labs, GmbH", neighbour}));
+}
+
+// The table is read again as it grows during a run, but not for every item: one read serves
+// the reuse time, and a new run reads it afresh.
+TEST(HardwareAddressBook, ReadsTheNeighbourTableAgainAfterItsReuseTime)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tablePath = dir.filePath(QStringLiteral("arp"));
+    const auto writeTable = [&](const char *flags, const char *hardware) {
+        QFile table(tablePath);
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        table.write(QByteArray("IP address       HW type     Flags       HW address            Mask     Device\n"
+                               "10.0.0.5         0x1         ")
+                    + flags + "         " + hardware + "     *        eth0\n");
+    };
+    const HardwareAccount complete{"00:1B:21:AA:BB:CC", HardwareAccount::Kind::Universal, "Northwind Networks, Inc.",
+                                   QString::fromLatin1(NeighbourTableHardwareSource)};
+    struct Case {
+        const char *what;
+        int reuseMs;
+        bool seenWithinTheRun;
+    } cases[] = {
+        {"reused for an hour", 3600 * 1000, false},
+        {"read at each call", 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeTable("0x0", "00:00:00:00:00:00");
+        HardwareAddressBook book({Fixture, tablePath, c.reuseMs});
+        EXPECT_EQ(book.Of(QStringLiteral("10.0.0.5")), HardwareAccount{});
+        writeTable("0x2", "00:1b:21:aa:bb:cc");
+        EXPECT_EQ(book.Of(QStringLiteral("10.0.0.5")), c.seenWithinTheRun ? complete : HardwareAccount{});
+        book.Clear();
+        EXPECT_EQ(book.Of(QStringLiteral("10.0.0.5")), complete);
+    }
 }
 
 TEST(HardwareAddressBook, WithoutTheRegistryNoMaker)
