@@ -4,6 +4,7 @@
 #include "Account.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kestrane {
 
@@ -17,6 +18,10 @@ public:
     // A search run begins: a resolver that learns from the lookups of a run (LanResolver)
     // starts afresh. Lookups of an earlier run that are still going on no longer count.
     virtual void BeginRun() {}
+    // The run will ask the names of these dotted IPv4 addresses soon, in this order: a resolver
+    // may ask about them all at once (LanResolver asks the LAN so). Asking is still each
+    // lookup's. By default nothing.
+    virtual void ExpectNamesOf(const QStringList &ipAddresses) { Q_UNUSED(ipAddresses); }
 
     // The same lookups, with their account (Account.h): every source the resolver asked or
     // could ask, and each one's outcome. `account` is filled whole (key, answer, sources);

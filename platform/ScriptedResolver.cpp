@@ -254,4 +254,16 @@ QStringList ScriptedResolver::CallLog() const
     return DeepCopy(m_log);
 }
 
+void ScriptedResolver::ExpectNamesOf(const QStringList &ipAddresses)
+{
+    std::lock_guard lock(m_mutex);
+    m_announced.append(ipAddresses.join(u','));
+}
+
+QStringList ScriptedResolver::Announced() const
+{
+    std::lock_guard lock(m_mutex);
+    return DeepCopy(m_announced);
+}
+
 } // namespace kestrane

@@ -56,11 +56,13 @@ public:
     QString AccountedIPFromHostName(const QString &hostName, LookupAccount &account) override;
     QString AccountedHostNameFromIP(const QString &ipAddress, LookupAccount &account) override;
     RunFacts Facts() const override;
+    void ExpectNamesOf(const QStringList &ipAddresses) override;
 
     int ForwardCalls() const { return m_forwardCalls.load(); }
     int ReverseCalls() const { return m_reverseCalls.load(); }
     QStringList CallLog() const; // "fwd NAME" / "rev ADDRESS", in call order
     int MaxCallsAtOnce() const;
+    QStringList Announced() const; // each ExpectNamesOf call: its addresses joined by ","
 
 private:
     // Logs the call and waits as the key asks; then answers from `table`.
@@ -82,6 +84,7 @@ private:
     int m_maxCalls = 0;
     bool m_releasedFlag = false;
     QStringList m_log;
+    QStringList m_announced;
     std::atomic<int> m_forwardCalls{0};
     std::atomic<int> m_reverseCalls{0};
 };

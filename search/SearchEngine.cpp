@@ -76,6 +76,8 @@ struct SearchEngine::Impl {
     void Walk(const QStringList &domainFilter, TNetTreeArr &inventory);
     // Clears the item's mark before its lookup; returns its kind.
     int32_t BeginItem(int index);
+    // Tells the resolver the checked IP items' addresses, when their lookups start at once.
+    void AnnounceAddresses();
     void ItemNotFound(int index, int32_t kind);
 
     // Accounts.
@@ -216,6 +218,19 @@ void SearchEngine::Impl::ItemDone(int index, bool itemFound, int rows, LookupAcc
     window.SetItemAccount(index, account);
 }
 
+void SearchEngine::Impl::AnnounceAddresses()
+{
+    if (!LooksAhead() || ending)
+        return;
+    QStringList addresses;
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        if (list.Checked(i) && (list.KindTag(i) & 0xFF) == KindIPAddress)
+            addresses.append(list.ItemText(i));
+    }
+    if (!addresses.isEmpty())
+        resolver->ExpectNamesOf(addresses);
+}
+
 void SearchEngine::Impl::QuickMode()
 {
     const int count = list.ItemCount();
@@ -223,6 +238,7 @@ void SearchEngine::Impl::QuickMode()
     // look-ahead allows; the loop below then takes the answers in that order.
     RunLookups lookups(*this);
     std::vector<int> lookupOf(size_t(count), -1);
+    AnnounceAddresses();
     for (int i = 0; i < count; ++i) {
         if (!list.Checked(i))
             continue;
@@ -312,6 +328,7 @@ void SearchEngine::Impl::FullMode(const QStringList &domainFilter, TNetTreeArr &
     // The IP items' reverse lookups run while the network is walked (when the run looks ahead).
     RunLookups lookups(*this);
     std::vector<int> lookupOf(size_t(count), -1);
+    AnnounceAddresses();
     for (int i = 0; i < count; ++i) {
         if (list.Checked(i) && (list.KindTag(i) & 0xFF) == KindIPAddress)
             lookupOf[size_t(i)] = lookups.Add(LookupBatch::Kind::Reverse, list.ItemText(i));

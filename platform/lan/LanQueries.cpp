@@ -227,8 +227,8 @@ Probe *AddNodeStatus(Exchange &exchange, TransactionIds &ids, uint32_t address, 
     return probe;
 }
 
-// A negative reply to one of our queries `ids`: a response with "no such name" (rcode 3, which
-// is NXDOMAIN in DNS and NAM_ERR in NetBIOS). The transport checked where it came from.
+} // namespace
+
 bool IsRefusal(QByteArrayView packet, std::initializer_list<uint16_t> ids, Dialect dialect)
 {
     constexpr int NoSuchName = 3;
@@ -237,8 +237,6 @@ bool IsRefusal(QByteArrayView packet, std::initializer_list<uint16_t> ids, Diale
         && std::find(ids.begin(), ids.end(), message->id) != ids.end();
 }
 
-// Notes what a probe heard for the lookup's account: an answer (a machine's own answer for
-// itself replaces another's that named it), or a refusal while it has none.
 void NoteAnswer(LanHeard &heard, const QString &text, uint32_t from, bool own)
 {
     if (heard.what == LanHeard::What::Answered && !own)
@@ -253,8 +251,6 @@ void NoteRefusal(LanHeard &heard, uint32_t from)
     if (heard.what == LanHeard::What::Silent)
         heard = {LanHeard::What::Refused, QString(), from, Clock::now()};
 }
-
-} // namespace
 
 LanHeard *LanAnswer::Of(LanProtocol which)
 {

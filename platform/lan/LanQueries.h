@@ -23,6 +23,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -91,6 +92,15 @@ private:
     std::optional<Heard> m_own;
     std::optional<Heard> m_other;
 };
+
+// A negative reply to one of our queries `ids`: a response with "no such name" (rcode 3, which
+// is NXDOMAIN in DNS and NAM_ERR in NetBIOS). The transport checked where it came from.
+bool IsRefusal(QByteArrayView packet, std::initializer_list<uint16_t> ids, Dialect dialect);
+
+// Notes what a query heard for the lookup's account: an answer (a machine's own answer for
+// itself replaces another's that named it), or a refusal while it has none.
+void NoteAnswer(LanHeard &heard, const QString &text, uint32_t from, bool own);
+void NoteRefusal(LanHeard &heard, uint32_t from);
 
 // A reverse answer (node status, multicast DNS PTR) about `asked` counts only when it comes from
 // `asked` itself: anyone else on the link could name every address of a range.

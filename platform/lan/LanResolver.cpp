@@ -1,5 +1,6 @@
 #include "LanResolver.h"
 
+#include "ReverseSweep.h"
 #include "platform/PeerText.h"
 
 #include <sys/eventfd.h>
@@ -234,8 +235,48 @@ void LanResolver::BeginRun()
         m_calls->silent = false;
         std::fill(std::begin(m_calls->replies), std::end(m_calls->replies), 0);
     }
+    {
+        const std::lock_guard lock(m_sweepsMutex);
+        for (const auto &sweep : m_sweeps)
+            sweep->Stop();
+        m_sweeps.clear();
+    }
     if (m_system)
         m_system->BeginRun();
+}
+
+void LanResolver::ExpectNamesOf(const QStringList &ipAddresses)
+{
+    if (m_settings.lanStandIn)
+        return;
+    try {
+        std::vector<uint32_t> addresses;
+        for (const QString &text : ipAddresses) {
+            uint32_t address = 0;
+            if (lan::ParseDotted(text, address))
+                addresses.push_back(address);
+        }
+        if (addresses.empty())
+            return;
+        auto sweep = std::make_shared<lan::ReverseSweep>(addresses, QueryOptions(), m_settings.lanDeadlineMs);
+        if (sweep->Size() == 0)
+            return;
+        m_pool->Submit([sweep] { sweep->Run(); });
+        const std::lock_guard lock(m_sweepsMutex);
+        m_sweeps.push_back(std::move(sweep));
+    } catch (...) {
+        // No sweep: each lookup asks the LAN itself.
+    }
+}
+
+std::shared_ptr<lan::ReverseSweep> LanResolver::SweepFor(uint32_t address) const
+{
+    const std::lock_guard lock(m_sweepsMutex);
+    for (const auto &sweep : m_sweeps) {
+        if (sweep->Covers(address))
+            return sweep;
+    }
+    return nullptr;
 }
 
 RunFacts LanResolver::Facts() const
@@ -357,10 +398,12 @@ LanResolver::Outcome LanResolver::Forward(const QString &hostName, Trace *trace)
 LanResolver::Outcome LanResolver::Reverse(const QString &ipAddress, Trace *trace)
 {
     try {
-        const lan::LanQueryOptions options = QueryOptions();
         uint32_t address = 0;
         const bool dotted = lan::ParseDotted(ipAddress, address);
-        const bool onLan = dotted && (m_settings.lanStandIn || ReverseGoesToLan(address, options));
+        // An address the run's sweep asks about: the interfaces were read for it.
+        const std::shared_ptr<lan::ReverseSweep> sweep = dotted ? SweepFor(address) : nullptr;
+        const lan::LanQueryOptions options = sweep ? lan::LanQueryOptions{} : QueryOptions();
+        const bool onLan = dotted && (m_settings.lanStandIn || sweep || ReverseGoesToLan(address, options));
         QString known;
         if (m_source && dotted && trace != nullptr) {
             known = m_source->NameWithProvider(lan::DottedText(address), trace->provider);
@@ -398,6 +441,8 @@ LanResolver::Outcome LanResolver::Reverse(const QString &ipAddress, Trace *trace
                     return lan::LanAnswer{};
                 if (m_settings.lanStandIn)
                     return m_settings.lanStandIn(lan::DottedText(address), deadline, interrupt);
+                if (sweep)
+                    return sweep->Await(address, deadline, interrupt);
                 return ReverseOnLan(address, options, deadline, interrupt);
             },
             known, trace);

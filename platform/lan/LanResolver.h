@@ -40,6 +40,13 @@
 // keeps being waited for as long as it answers before eight lookups in a row have passed their
 // deadlines (a hosts file's instant answers count as answers too).
 //
+// A run that will ask the names of many addresses says so first (ExpectNamesOf): the LAN is then
+// asked about all of them at once, by one sweep (ReverseSweep.h) on a job of the pool, and the
+// reverse lookups of those addresses in the run take the sweep's outcome as the LAN's answer
+// (the system resolver is asked beside it as above; the lookup's LAN deadline still holds). A
+// range of silent addresses then costs one LAN deadline counted from the sweep's start, however
+// late its lookups start. BeginRun() stops the sweeps of the run before.
+//
 // Accounts (AccountedIPFromHostName, AccountedHostNameFromIP): the same lookup, with what each
 // source did, in the order system resolver, address book, NetBIOS, LLMNR, multicast DNS. The
 // system resolver answered, refused (its call came back empty before the lookup ended) or was
@@ -69,8 +76,14 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace kestrane {
+
+namespace lan {
+class ReverseSweep;
+}
 
 struct LanResolverSettings {
     int lanDeadlineMs = 1000; // from the start of a lookup
@@ -111,6 +124,7 @@ public:
     QString GetHostNameFromIP(const QString &ipAddress) override;
     // Also begins a run of the system resolver.
     void BeginRun() override;
+    void ExpectNamesOf(const QStringList &ipAddresses) override;
     QString AccountedIPFromHostName(const QString &hostName, LookupAccount &account) override;
     QString AccountedHostNameFromIP(const QString &ipAddress, LookupAccount &account) override;
     RunFacts Facts() const override;
@@ -145,6 +159,10 @@ private:
     // What the current run learnt of the system resolver; shared with the calls on the pool,
     // which may outlive the resolver.
     const std::shared_ptr<SystemCalls> m_calls;
+    // The sweeps of the current run (ExpectNamesOf).
+    std::shared_ptr<lan::ReverseSweep> SweepFor(uint32_t address) const;
+    mutable std::mutex m_sweepsMutex;
+    std::vector<std::shared_ptr<lan::ReverseSweep>> m_sweeps;
 };
 
 } // namespace kestrane

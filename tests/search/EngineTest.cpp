@@ -94,6 +94,32 @@ TEST(SearchRun, QuickModeRowsMarksAndCounters)
     EXPECT_EQ(rig.browser->CallLog(), QStringList()) << "quick mode never browses";
 }
 
+// A run whose lookups start at once tells the resolver its checked addresses first, so that it
+// may ask the LAN about them together; a run of one call at a time asks item by item.
+TEST(SearchRun, AnnouncesItsAddressesWhenItLooksAhead)
+{
+    const struct {
+        const char *what;
+        bool fullMode;
+        SearchLookAhead lookAhead;
+        QStringList announced;
+    } cases[] = {
+        {"quick, looking ahead", false, {}, {"10.0.0.5,10.0.0.8"}},
+        {"full, looking ahead", true, {}, {"10.0.0.5,10.0.0.8"}},
+        {"quick, one at a time", false, SearchLookAhead::OneAtATime(), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig<> rig(QStringLiteral("10.0.0.5>pc05"), Office, {}, c.lookAhead);
+        rig.Add(QStringLiteral("10.0.0.5"), KindIPAddress);
+        rig.Add(QStringLiteral("pc01"), KindHostName);
+        rig.Add(QStringLiteral("10.0.0.7"), KindIPAddress, false);
+        rig.Add(QStringLiteral("10.0.0.8"), KindIPAddress | NotFoundMark);
+        rig.Run(c.fullMode);
+        EXPECT_EQ(rig.resolver->Announced(), c.announced);
+    }
+}
+
 TEST(SearchRun, FullModeTreeMarksAndCounters)
 {
     Rig<> rig(OfficeNames, Office);

@@ -6,6 +6,7 @@
 #include "platform/SystemResolver.h"
 #include "platform/lan/LanQueries.h"
 #include "platform/lan/LanResolver.h"
+#include "platform/lan/ReverseSweep.h"
 #include "LanTestNet.h"
 #include "tests/support/Patience.h"
 
@@ -141,6 +142,91 @@ TEST_F(LanNet, AddressesResolveBackByNodeStatusAndMulticastDns)
     EXPECT_EQ(reverse.text, QStringLiteral("FAKEGOOD"));
     EXPECT_EQ(reverse.protocol, lan::LanProtocol::Netbios);
     EXPECT_EQ(reverse.unitId, QByteArray::fromHex("001b213a4b5c"));
+}
+
+// A run's addresses asked of the LAN at once (a sweep) give each address what a lookup of its
+// own gives it: the name and its protocol, the unit ID, and what each protocol heard; the
+// hostile responder's faulty answers are refused alike. The resolver's lookups of the addresses
+// a run announced take the sweep's outcome.
+TEST_F(LanNet, ASweepGivesEachAddressWhatItsOwnLookupGives)
+{
+    lan::LanQueryOptions options;
+    options.interfaces = lan::ConnectedInterfaces();
+    const struct {
+        int octet;
+        const char *name;
+    } cases[] = {
+        {11, "NBONE"},
+        {12, "NBTWO"},
+        {31, "avahost.local"},
+        {32, "studio.local"},
+        {40, "FAKEGOOD"},
+        // Nobody there, nothing on the ports, and the hostile answers of .41 to .46 (see
+        // HostileAnswersAreRefused): each waits for the deadline.
+        {66, ""},
+        {21, ""},
+        {41, ""},
+        {42, ""},
+        {43, ""},
+        {44, ""},
+        {45, ""},
+        {46, ""},
+    };
+    const auto addressOf = [](int octet) { return 0x0ad50b00u + uint32_t(octet); };
+    std::vector<uint32_t> answering;
+    std::vector<uint32_t> silent;
+    for (const auto &c : cases)
+        (*c.name != 0 ? answering : silent).push_back(addressOf(c.octet));
+    // The answering ones end their sweep as soon as each has answered.
+    lan::ReverseSweep answers(answering, options, PatientDeadlineMs);
+    lan::ReverseSweep silence(silent, options, DeadlineMs);
+    std::thread answersRun([&] { answers.Run(); });
+    std::thread silenceRun([&] { silence.Run(); });
+    std::vector<std::future<lan::LanAnswer>> ownLookups;
+    for (const auto &c : cases) {
+        const auto deadline = std::chrono::milliseconds(*c.name != 0 ? PatientDeadlineMs : DeadlineMs);
+        ownLookups.push_back(std::async(std::launch::async, [&options, address = addressOf(c.octet), deadline] {
+            return lan::ReverseOnLan(address, options, lan::Clock::now() + deadline);
+        }));
+    }
+    const auto far = lan::Clock::now() + std::chrono::milliseconds(PatientDeadlineMs);
+    size_t at = 0;
+    for (const auto &c : cases) {
+        const uint32_t address = addressOf(c.octet);
+        SCOPED_TRACE(c.octet);
+        lan::ReverseSweep &sweep = *c.name != 0 ? answers : silence;
+        EXPECT_TRUE(sweep.Covers(address));
+        const lan::LanAnswer got = sweep.Await(address, far);
+        const lan::LanAnswer own = ownLookups[at++].get();
+        EXPECT_EQ(got.text, QLatin1String(c.name));
+        EXPECT_EQ(got.text, own.text);
+        EXPECT_EQ(got.protocol, own.protocol);
+        EXPECT_EQ(got.from, own.from);
+        EXPECT_EQ(got.unitId, own.unitId);
+        EXPECT_EQ(got.netbios.what, own.netbios.what);
+        EXPECT_EQ(got.mdns.what, own.mdns.what);
+        EXPECT_EQ(got.llmnr.what, lan::LanHeard::What::NotAsked);
+    }
+    answersRun.join();
+    silenceRun.join();
+    EXPECT_FALSE(answers.Covers(addressOf(99)));
+    EXPECT_TRUE(answers.Await(addressOf(99), far).text.isEmpty());
+
+    LanResolver resolver = Resolver(std::make_shared<SystemResolver>(), PatientDeadlineMs);
+    QStringList announced;
+    for (const auto &c : cases) {
+        if (*c.name != 0)
+            announced.append(QStringLiteral("10.213.11.%1").arg(c.octet));
+    }
+    resolver.ExpectNamesOf(announced);
+    const std::vector<Timed> results = AllAtOnce(resolver, announced, true);
+    size_t i = 0;
+    for (const auto &c : cases) {
+        if (*c.name != 0) {
+            EXPECT_EQ(results[i].outcome.text, QLatin1String(c.name)) << c.octet;
+            ++i;
+        }
+    }
 }
 
 // Nobody knows it, nobody is there, or nobody listens: the empty text within the deadline.
