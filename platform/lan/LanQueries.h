@@ -61,6 +61,9 @@ struct LanAnswer {
     // A NetBIOS node status answer: the unit ID it carried (the machine's hardware address, six
     // bytes), empty when none or another protocol answered.
     QByteArray unitId;
+    // When its queries first went out, when that was before the lookup began (a sweep's, see
+    // ReverseSweep.h); otherwise unset, and the lookup's start counts.
+    Clock::time_point askedAt{};
     // Each protocol's own outcome; the one that gave `text` is Answered with it.
     LanHeard netbios;
     LanHeard llmnr;

@@ -664,7 +664,10 @@ LookupAccount LanResolver::Account(const QString &key, const Outcome &outcome, c
             source.outcome =
                 heard.what == lan::LanHeard::What::Answered ? AccountOutcome::Answered : AccountOutcome::Refused;
             source.answer = shown(heard.text);
-            source.ms = MsBetween(trace.start, heard.at);
+            // From when the question went out: a sweep may have asked before the lookup began.
+            const Clock::time_point asked =
+                lan.askedAt != Clock::time_point{} ? std::min(lan.askedAt, trace.start) : trace.start;
+            source.ms = MsBetween(asked, heard.at);
             const QString from = heard.from != 0 ? lan::DottedText(heard.from) : QString();
             if (from != source.answer && from != key)
                 source.from = from;

@@ -293,6 +293,7 @@ void ReverseSweep::Run()
         // A protocol without a socket asks nothing.
         const std::lock_guard lock(d->mutex);
         for (State::Entry &entry : d->entries) {
+            entry.answer.askedAt = start;
             if (entry.netbiosAsked && !netbiosOpen) {
                 entry.netbiosAsked = false;
                 entry.answer.netbios.what = LanHeard::What::NotAsked;

@@ -13,7 +13,8 @@
 // reply without a computer name is NetBIOS refusing, a "no such name" reply to our PTR query
 // multicast DNS refusing. An address is decided at its answer, once every protocol asked has
 // refused, or when the sweep ends (its deadline, Stop(), or no socket to ask on): the protocols
-// that heard nothing are then Silent.
+// that heard nothing are then Silent. Its askedAt is the sweep's start, which an account counts
+// the answer's time from.
 //
 // Addresses that ReverseGoesToLan does not take are not covered; each address is asked once.
 // Run() runs on one thread (a worker's); Await() on any number of others, before, during or after

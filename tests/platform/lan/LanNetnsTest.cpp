@@ -206,6 +206,11 @@ TEST_F(LanNet, ASweepGivesEachAddressWhatItsOwnLookupGives)
         EXPECT_EQ(got.netbios.what, own.netbios.what);
         EXPECT_EQ(got.mdns.what, own.mdns.what);
         EXPECT_EQ(got.llmnr.what, lan::LanHeard::What::NotAsked);
+        // Answers count their time from when the sweep asked.
+        EXPECT_NE(got.askedAt, lan::Clock::time_point{});
+        if (got.protocol != lan::LanProtocol::None) {
+            EXPECT_LE(got.askedAt, got.Of(got.protocol)->at);
+        }
     }
     answersRun.join();
     silenceRun.join();
