@@ -4,8 +4,6 @@
 #include "LanLimits.h"
 #include "LanRound.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <deque>
 #include <initializer_list>
@@ -14,13 +12,6 @@
 
 namespace kestrane::lan {
 namespace {
-
-uint32_t GroupAddress(const char *dotted)
-{
-    in_addr parsed{};
-    inet_pton(AF_INET, dotted, &parsed);
-    return ntohl(parsed.s_addr);
-}
 
 // One query on one socket: what goes where, and what counts as its answer.
 struct Probe {

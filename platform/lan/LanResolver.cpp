@@ -3,7 +3,6 @@
 #include "ReverseSweep.h"
 #include "platform/PeerText.h"
 
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,19 +47,6 @@ struct PendingCall {
     int fd = -1; // the lookup's eventfd while it waits (wakes the LAN queries' poll)
 
     bool Answered() const { return done && !answer.isEmpty(); }
-};
-
-// The eventfd a lookup waits on beside its LAN sockets.
-struct WakeFd {
-    WakeFd() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-    ~WakeFd()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    WakeFd(const WakeFd &) = delete;
-    WakeFd &operator=(const WakeFd &) = delete;
-    const int fd;
 };
 
 LanResolver::Origin OriginOf(lan::LanProtocol protocol)
@@ -500,7 +486,8 @@ LanResolver::Outcome LanResolver::Race(SystemCall systemCall, LanCall lanCall, c
     if (!m_system)
         return onLan({});
 
-    const WakeFd wake;
+    // The eventfd the lookup waits on beside its LAN sockets.
+    const lan::WakeFd wake;
     auto call = std::make_shared<PendingCall>();
     bool silent = false;
     {

@@ -5,8 +5,11 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace kestrane::lan {
 namespace {
@@ -34,6 +37,30 @@ bool UdpSocket::Bind()
 {
     const sockaddr_in any = SocketAddress(INADDR_ANY, 0);
     return bind(m_fd, reinterpret_cast<const sockaddr *>(&any), sizeof any) == 0;
+}
+
+uint32_t GroupAddress(const char *dotted)
+{
+    in_addr parsed{};
+    inet_pton(AF_INET, dotted, &parsed);
+    return ntohl(parsed.s_addr);
+}
+
+int SendBufferBytesFor(size_t requests)
+{
+    // What one small datagram takes of a send buffer, with the kernel's bookkeeping (measured:
+    // 257 requests fill the usual 208 KiB).
+    constexpr size_t BytesPerQueuedRequest = 1024;
+    constexpr size_t MaxSendBufferBytes = 4 << 20;
+    return int(std::min(requests * BytesPerQueuedRequest, MaxSendBufferBytes));
+}
+
+WakeFd::WakeFd() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+WakeFd::~WakeFd()
+{
+    if (fd >= 0)
+        close(fd);
 }
 
 bool UdpSocket::Connect(uint32_t address, uint16_t port)

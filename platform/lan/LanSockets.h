@@ -66,6 +66,24 @@ private:
     int m_fd = -1;
 };
 
+// A multicast group's dotted address (LlmnrGroup, MdnsGroup) in host order.
+uint32_t GroupAddress(const char *dotted);
+
+// The send buffer for `requests` small datagrams that may all wait in it at once (unicast
+// requests to addresses whose link-layer address is still being resolved stay charged to the
+// socket until the link layer gives up on them), within a bound.
+int SendBufferBytesFor(size_t requests);
+
+// A non-blocking, close-on-exec eventfd, for waking another thread's poll(); closed when it
+// goes. `fd` is -1 when the system gave none.
+struct WakeFd {
+    WakeFd();
+    ~WakeFd();
+    WakeFd(const WakeFd &) = delete;
+    WakeFd &operator=(const WakeFd &) = delete;
+    const int fd;
+};
+
 // Random and never zero; no id comes twice from one generator until 60,000 were handed out.
 class TransactionIds {
 public:

@@ -11,11 +11,6 @@
 namespace kestrane::lan {
 namespace {
 
-// What one small datagram takes of a send buffer, with the kernel's bookkeeping (measured:
-// 257 requests fill the usual 208 KiB).
-constexpr int BytesPerQueuedRequest = 1024;
-constexpr int MaxSendBufferBytes = 4 << 20;
-
 // One subnet's addresses, nearest `self` first (lower first on a tie).
 std::vector<uint32_t> SubnetTargets(const LanInterface &iface)
 {
@@ -211,8 +206,7 @@ NodeStatusRoundResult RunNodeStatusRound(const NodeStatusRoundOptions &options, 
             if (targets.empty())
                 return nullptr;
             if (round.Socket().IsOpen()) {
-                result.sendBufferBytes = round.Socket().SetSendBuffer(
-                    int(std::min<size_t>(targets.size() * BytesPerQueuedRequest, MaxSendBufferBytes)));
+                result.sendBufferBytes = round.Socket().SetSendBuffer(SendBufferBytesFor(targets.size()));
             }
             return std::make_unique<NodeStatusProtocol>(round.Socket(), round.Start(), std::move(targets), cancel);
         });

@@ -4,9 +4,7 @@
 #include "LanChecks.h"
 #include "NetbiosCodec.h"
 
-#include <arpa/inet.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,29 +16,6 @@ namespace kestrane::lan {
 namespace {
 
 constexpr int TickMs = 10;
-// Room in the send buffer for each request that waits for its address's link-layer address.
-constexpr int BytesPerQueuedRequest = 1024;
-constexpr int MaxSendBufferBytes = 4 << 20;
-
-uint32_t MdnsGroupAddress()
-{
-    in_addr parsed{};
-    inet_pton(AF_INET, MdnsGroup, &parsed);
-    return ntohl(parsed.s_addr);
-}
-
-class EventFd {
-public:
-    EventFd() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-    ~EventFd()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    EventFd(const EventFd &) = delete;
-    EventFd &operator=(const EventFd &) = delete;
-    const int fd;
-};
 
 } // namespace
 
@@ -213,7 +188,7 @@ private:
     State &m_state;
     UdpSocket &m_netbios;
     UdpSocket &m_mdns;
-    const uint32_t m_group = MdnsGroupAddress();
+    const uint32_t m_group = GroupAddress(MdnsGroup);
     const LanInterface *m_via = nullptr;
     int m_round = 0;
     size_t m_next = 0;             // the next entry of the round to send to
@@ -286,7 +261,7 @@ void ReverseSweep::Run()
     const bool netbiosOpen = anyNetbios && netbios.IsOpen();
     const bool mdnsOpen = anyMdns && mdns.IsOpen();
     if (netbiosOpen)
-        netbios.SetSendBuffer(int(std::min<size_t>(d->entries.size() * BytesPerQueuedRequest, MaxSendBufferBytes)));
+        netbios.SetSendBuffer(SendBufferBytesFor(d->entries.size()));
     if (mdnsOpen)
         mdns.SetMulticastTtl(255);
     {
@@ -329,7 +304,7 @@ void ReverseSweep::Stop()
 
 LanAnswer ReverseSweep::Await(uint32_t address, Clock::time_point deadline, const Interrupt &interrupt)
 {
-    const EventFd wake;
+    const WakeFd wake;
     State::Entry *entry = d->Find(address);
     if (entry == nullptr)
         return {};
